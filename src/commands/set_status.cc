@@ -1,5 +1,7 @@
 // set status: "tuvo-set-status" shows services of the working set with
 // their rx; its output is for a person, hence the pretty hand-off.
+#include "commands/handoff.h"
+#include "commands/kx.h"
 #include "commands/orvctl.h"
 #include "commands/set.h"
 #include "lib/argv.h"
@@ -16,13 +18,13 @@ void set_status(char const* const* argv) {
   if (!set_check_service_names(argv, nnames)) strerr_die(EXIT_USAGE, {"invalid service name"});
 
   // tool, -v V, -r repodir, essentials, "--", "current", the names, null
-  argv_heap<64> v(9 + nnames);
-  if (!v) argv_die();
+  argv_heap<9> v(nnames);
+  if (!v) kx_die_argv();
   char fmt[UINT64_FMT];
-  kx_tool_head(v, "tuvo-set-status", fmt, true)
-      .add("-r", g->repodir,
-           flags & SET_WITHOUT_ESSENTIALS ? "--without-essentials" : "--with-essentials", "--",
-           "current")
-      .add_all(argv, nnames);
-  main_pretty_exec(v.end());
+  auto a = kx_tool_head(v.start(), "tuvo-set-status", fmt, true)
+               .add("-r", g->repodir,
+                    flags & SET_WITHOUT_ESSENTIALS ? "--without-essentials" : "--with-essentials",
+                    "--", "current")
+               .add_all(argv, nnames);
+  main_pretty_exec(kx_argv(a.end()));
 }
