@@ -567,6 +567,18 @@ TEST_F(TuvoDbDifferential, DamagedAndTruncatedFilesReadAlike) {
       target[at] = static_cast<char>(r.one_in(2) ? r.next() : target[at] ^ (1 << r.below(8)));
       compare(what + ", damaged at " + std::to_string(at), z, d);
     }
+    // Each count one off either way, 0 included.
+    db_sizes const z0 = b.sizes();
+    for (int field = 0; field < 6; ++field) {
+      for (uint32_t delta : {1u, 0xffffffffu}) {
+        db_sizes z = z0;
+        uint32_t* const f[] = {&z.ncommand,  &z.nlongrun, &z.strings_size,
+                               &z.nvecslots, &z.nedges,   &z.nlongrun_refs};
+        *f[field] += delta;
+        compare(what + ", count " + std::to_string(field) + " off by one",
+                orvtest::db_sizes_bytes(z), db);
+      }
+    }
     compare(what + ", sizes a byte short", n.substr(0, 23), db);
     compare(what + ", sizes a byte long", n + "x", db);
     if (HasFailure()) return;
