@@ -72,6 +72,10 @@ TEST(LiveReportMemory, ReportsWithinTheFilesSizeWhateverTheVectorsOrCountsName) 
                      "orvctl: fatal: invalid service database in @LIVE@/compiled/db\n"});
   }
 
+  // Sanitizer runtimes reserve terabytes of address space, and valgrind
+  // (the memcheck lane wraps orv in a script that runs it) needs more than
+  // the limit: no limit there.
+  bool const unlimited = ORV_SANITIZED || read_file(orv_path()).rfind("#!", 0) == 0;
   for (memory_case const& c : cases) {
     tempdir t;
     std::string const live = t / "live";
@@ -85,8 +89,7 @@ TEST(LiveReportMemory, ReportsWithinTheFilesSizeWhateverTheVectorsOrCountsName) 
     // The change tool brings every service up, then fails.
     mkdir((t / "bin").c_str(), 0755);
     write_file(t / "bin/tuvo", "#!/bin/sh\ncp \"$5/state.up\" \"$5/state\"\nexit 1\n", 0755);
-    // Sanitizer runtimes reserve terabytes of address space: no limit there.
-    std::string const limit = ORV_SANITIZED ? "" : "ulimit -v 65536 && ";
+    std::string const limit = unlimited ? "" : "ulimit -v 65536 && ";
     result r = run({"/bin/sh", "-c", limit + "exec \"$@\"", "sh", orv_path(), "-l", live, "live",
                     "start", "all"},
                    {"PATH=" + t / "bin" + ":/usr/bin:/bin"});
