@@ -245,8 +245,8 @@ int tuvo_db_load(int dirfd, tuvo_db_t* db) {
   uint64_t const have = S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size) : UINT64_MAX;
   // A file too short for its counts cannot be valid: the pass finds out
   // how it fails without the arrays, from the string block alone, and not
-  // even that when the file ends inside the block. Every array taken is
-  // thus no larger than the part of the file it holds.
+  // even that when the file ends inside the block. Every array taken thus
+  // comes from a part of the file at least 15/16 of its size.
   keep const what = have < need ? keep::block : keep::records;
   uint32_t* nul_from = nullptr;
   bool ok = true;
