@@ -45,7 +45,9 @@ void kx_report_state_change(uint32_t n, char const* before, char const* after, c
   // The snapshots were sized from an earlier read of the same file: a
   // database that now names another count cannot be matched against them.
   if (uint64_t{db.nlongrun} + db.ncommand != n) die_invalid(compiled);
-  // Heap storage bounded by what the file can hold, given up before return.
+  // The names are all the report needs: tuvo_db_load checks the vectors
+  // without storing their slots, in heap storage bounded by the file's
+  // size whatever the sizes file claims, given up before return.
   int const r = tuvo_db_load(dirfd, &db);
   if (r < 0) strerr_diesys(EXIT_SYSTEM, {"unable to ", "read ", compiled, "/db"});
   if (r == 0) die_invalid(compiled);

@@ -25,59 +25,86 @@ int get_exact(buffer* b, char* s, size_t len) {
   return -1;
 }
 
-// Whether the first n strings from s (len bytes) all end inside it.
-bool strings_fit(char const* s, size_t len, uint64_t n) {
-  for (; n; --n) {
-    size_t const i = byte_chr(s, len, 0);
-    if (i == len) return false;
-    s += i + 1;
-    len -= i + 1;
-  }
-  return true;
+// What a pass keeps of the file; it checks every rule whatever it keeps.
+enum class keep {
+  all,      // every array of tuvo_db_t, the vector slots included
+  records,  // every array but the vector slots, which are not touched
+  block,    // the string block alone; null when the file cannot hold it
+};
+
+// The NULs of a string block counted from each multiple of kStride to the
+// end of the block. A vector of c strings starting at offset o lies in the
+// block exactly when c NULs lie in [o, S): each string ends at the next NUL
+// and the next string starts right after it. So one count per kStride
+// bytes, taken once per block, answers that for any vector with fewer than
+// kStride byte compares, however many vectors share the strings.
+constexpr uint32_t kStride = 64;
+
+size_t nul_index_len(uint32_t ssize) {
+  return size_t{ssize / kStride} + 1;
 }
 
-// The single forward pass. With store false only strings is written; the
-// other arrays may be null and are left alone. Without block the file is
-// known to end inside the string block, which is then not read.
-int db_pass(buffer* b, tuvo_db_t* db, bool store, bool block) {
+void nul_index_fill(uint32_t* from, char const* s, uint32_t ssize) {
+  size_t k = ssize / kStride;
+  from[k] = static_cast<uint32_t>(byte_count(s + k * kStride, ssize - k * kStride, 0));
+  while (k--)
+    from[k] = from[k + 1] + static_cast<uint32_t>(byte_count(s + k * kStride, kStride, 0));
+}
+
+// NULs in [o, S), for o < S.
+uint32_t nuls_from(uint32_t const* from, char const* s, uint32_t o) {
+  uint32_t const k = o / kStride;
+  return from[k] - static_cast<uint32_t>(byte_count(s + size_t{k} * kStride, o - k * kStride, 0));
+}
+
+// One past the block's last NUL, 0 when it has none: a name at offset o
+// has its NUL inside the block exactly when o is below it.
+uint32_t name_limit(char const* s, uint32_t ssize) {
+  uint32_t i = ssize;
+  while (i && s[i - 1]) --i;
+  return i;
+}
+
+// The single forward pass. nul_from: storage for the NUL index of the
+// block (nul_index_len entries) unless what is keep::all, which walks each
+// vector's strings as it fills their slots.
+int db_pass(buffer* b, tuvo_db_t* db, keep what, uint32_t* nul_from) {
   uint64_t const n = uint64_t{db->nlongrun} + db->ncommand;
   uint32_t const ssize = db->strings_size;
   uint32_t const nedges = db->nedges;
+  bool const arrays = what != keep::block;
 
   char fixed[TUVO_DB_HEADER_LEN];
   if (get_exact(b, fixed, TUVO_DB_HEADER_LEN) < 0) return -1;
   if (memcmp(fixed, TUVO_DB_HEADER, TUVO_DB_HEADER_LEN) != 0) return 0;
 
-  if (!block) {
+  if (what == keep::block && !db->strings) {  // the file ends inside the block
     errno = EPIPE;
     return -1;
   }
   if (get_exact(b, db->strings, ssize) < 0) return -1;
+  uint32_t const names_below = name_limit(db->strings, ssize);
+  if (what != keep::all) nul_index_fill(nul_from, db->strings, ssize);
 
   uint32_t u;
   for (uint64_t i = 0; i < 2 * uint64_t{nedges}; ++i) {
     if (!tuvo_db_read_uint32(b, &u)) return -1;
-    if (store) db->dep_list[i] = u;
+    if (arrays) db->dep_list[i] = u;
     if (u >= n) return 0;
   }
   for (uint32_t i = 0; i < db->nlongrun_refs; ++i) {
     if (!tuvo_db_read_uint32(b, &u)) return -1;
-    if (store) db->longrun_refs[i] = u;
+    if (arrays) db->longrun_refs[i] = u;
     if (u >= db->nlongrun) return 0;
   }
 
   uint32_t freeslots = db->nvecslots;
   uint32_t next = 0;
-  // Strings named by vectors so far: no more than the block has bytes, so
-  // that vectors sharing one run of strings cannot make a small file fill
-  // slots by the gigabyte.
-  uint64_t named = 0;
   tuvo_service_t scratch;
   for (uint64_t i = 0; i < n; ++i) {
-    tuvo_service_t* r = store ? &db->services[i] : &scratch;
+    tuvo_service_t* r = arrays ? &db->services[i] : &scratch;
     if (!tuvo_db_read_uint32(b, &r->name)) return -1;
-    if (r->name >= ssize || byte_chr(db->strings + r->name, ssize - r->name, 0) == ssize - r->name)
-      return 0;
+    if (r->name >= names_below) return 0;
     uint32_t* const head[] = {&r->attr,         &r->param[0],     &r->param[1],
                               &r->dep_count[0], &r->dep_count[1], &r->dep_start[0]};
     for (uint32_t* p : head)
@@ -94,19 +121,17 @@ int db_pass(buffer* b, tuvo_db_t* db, bool store, bool block) {
         uint32_t c, o;
         if (!tuvo_db_read_uint32(b, &c)) return -1;
         if (c > freeslots) return 0;
-        named += c;
-        if (named > ssize) return 0;
         if (!tuvo_db_read_uint32(b, &o)) return -1;
         if (c) {
           if (o >= ssize) return 0;
-          if (store ? !env_make(db->vecslots + next, c, db->strings + o, ssize - o)
-                    : !strings_fit(db->strings + o, ssize - o, c))
+          if (what == keep::all ? !env_make(db->vecslots + next, c, db->strings + o, ssize - o)
+                                : nuls_from(nul_from, db->strings, o) < c)
             return 0;
         }
         r->command.vec_count[k] = c;
         r->command.vec_start[k] = next;
         if (c == freeslots) return 0;  // no room for the terminator
-        if (store) db->vecslots[next + c] = nullptr;
+        if (what == keep::all) db->vecslots[next + c] = nullptr;
         freeslots -= c + 1;
         next += c + 1;
       }
@@ -122,13 +147,17 @@ int db_pass(buffer* b, tuvo_db_t* db, bool store, bool block) {
   return memcmp(fixed, TUVO_DB_TRAILER, TUVO_DB_TRAILER_LEN) ? 0 : 1;
 }
 
-int db_read_fd(int fd, tuvo_db_t* db, bool store, bool block = true) {
+int db_read_fd(int fd, tuvo_db_t* db, keep what, uint32_t* nul_from = nullptr) {
   char storage[8192];
   buffer b = BUFFER_INIT(fd_readv, fd, storage, sizeof storage);
-  int const r = db_pass(&b, db, store, block);
+  int const r = db_pass(&b, db, what, nul_from);
   fd_close(fd);
   return r;
 }
+
+// The bound on tuvo_db_load's memory: a decoded record takes no more than
+// 16/15 of the bytes it comes from.
+static_assert(sizeof(tuvo_service_t) * 15 <= TUVO_DB_LONGRUN_RECORD * 16);
 
 bool counts_fit(tuvo_db_t const* db) {
   return uint64_t{db->nlongrun} + db->ncommand <= UINT32_MAX;
@@ -176,7 +205,7 @@ int tuvo_db_read(int dirfd, tuvo_db_t* db) {
   if (!counts_fit(db)) return 0;
   int const fd = open_readatb(dirfd, "db");
   if (fd < 0) return -1;
-  return db_read_fd(fd, db, true);
+  return db_read_fd(fd, db, keep::all);
 }
 
 void tuvo_db_free(tuvo_db_t* db) {
@@ -213,47 +242,40 @@ int tuvo_db_load(int dirfd, tuvo_db_t* db) {
                         4 * uint64_t{db->nlongrun_refs} +
                         TUVO_DB_LONGRUN_RECORD * uint64_t{db->nlongrun} +
                         TUVO_DB_COMMAND_RECORD * uint64_t{db->ncommand} + TUVO_DB_TRAILER_LEN;
-  // The vectors name at most strings_size strings in all, and each has its
-  // terminator: more slots than this cannot be valid.
-  uint64_t const maxslots = db->ncommand ? ssize + 2 * uint64_t{db->ncommand} : 0;
-  bool const regular = S_ISREG(st.st_mode);
-  bool const short_file = regular && static_cast<uint64_t>(st.st_size) < need;
-
-  if (short_file || db->nvecslots > maxslots) {
-    // Cannot be valid: find the result of the pass without its storage. The
-    // string block is still needed, and is bounded by the file's size.
-    bool const block = !regular || ssize + TUVO_DB_HEADER_LEN <= static_cast<uint64_t>(st.st_size);
-    if (block) {
-      db->strings = static_cast<char*>(alloc_checked(ssize, 1));
-      if (!db->strings) {
-        fd_close(fd);
-        errno = ENOMEM;
-        return -1;
-      }
-    }
-    int r = db_read_fd(fd, db, false, block);
-    tuvo_db_free(db);
-    if (r == 1) {
-      // Only a file that grew after it was measured gets here.
-      errno = EAGAIN;
-      r = -1;
-    }
-    return r;
+  uint64_t const have = S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size) : UINT64_MAX;
+  // A file too short for its counts cannot be valid: the pass finds out
+  // how it fails without the arrays, from the string block alone, and not
+  // even that when the file ends inside the block. Every array taken thus
+  // comes from a part of the file at least 15/16 of its size.
+  keep const what = have < need ? keep::block : keep::records;
+  uint32_t* nul_from = nullptr;
+  bool ok = true;
+  if (TUVO_DB_HEADER_LEN + ssize <= have) {
+    db->strings = static_cast<char*>(alloc_checked(ssize, 1));
+    nul_from = static_cast<uint32_t*>(alloc_checked(nul_index_len(db->strings_size), 4));
+    ok = db->strings && nul_from;
   }
-
-  db->services = static_cast<tuvo_service_t*>(
-      alloc_checked(uint64_t{db->nlongrun} + db->ncommand, sizeof(tuvo_service_t)));
-  db->strings = static_cast<char*>(alloc_checked(ssize, 1));
-  db->vecslots = static_cast<char const**>(alloc_checked(db->nvecslots, sizeof(char*)));
-  db->dep_list = static_cast<uint32_t*>(alloc_checked(2 * uint64_t{db->nedges}, 4));
-  db->longrun_refs = static_cast<uint32_t*>(alloc_checked(db->nlongrun_refs, 4));
-  if (!db->services || !db->strings || !db->vecslots || !db->dep_list || !db->longrun_refs) {
+  if (what == keep::records) {
+    db->services = static_cast<tuvo_service_t*>(
+        alloc_checked(uint64_t{db->nlongrun} + db->ncommand, sizeof(tuvo_service_t)));
+    db->dep_list = static_cast<uint32_t*>(alloc_checked(2 * uint64_t{db->nedges}, 4));
+    db->longrun_refs = static_cast<uint32_t*>(alloc_checked(db->nlongrun_refs, 4));
+    ok = ok && db->services && db->dep_list && db->longrun_refs;
+  }
+  if (!ok) {
+    alloc_free(nul_from);
     tuvo_db_free(db);
     fd_close(fd);
     errno = ENOMEM;
     return -1;
   }
-  int const r = db_read_fd(fd, db, true);
+  int r = db_read_fd(fd, db, what, nul_from);
+  alloc_free(nul_from);
+  if (what == keep::block && r == 1) {
+    // Only a file that grew after it was measured gets here.
+    errno = EAGAIN;
+    r = -1;
+  }
   if (r != 1) tuvo_db_free(db);
   return r;
 }

@@ -94,29 +94,55 @@ int tuvo_db_read_uint32(buffer* b, uint32_t* out);
 // pointers are never touched.
 int tuvo_db_read_sizes(int dirfd, tuvo_db_t* db);
 
-// Reads "db" relative to dirfd into the storage of *db.
+// Vectors. A vector of c strings at offset o names the c strings that
+// start at o, one after the other, each ending at the next NUL of the
+// block. Any offset will do, so vectors may share their strings: a command
+// line stored once may be named by every service that runs it, and one
+// vector may start inside another. Only the vector slots repeat them.
+
+// Reads "db" relative to dirfd into the storage of *db, vector slots
+// included.
 // REQUIRES: the counts come from tuvo_db_read_sizes on the same directory
 // and the five pointers address storage of the sizes listed at tuvo_db_t.
 // 1: the database is valid and the storage holds it.
 // 0: the contents break a rule (including counts whose nlongrun + ncommand
-//    does not fit in 32 bits, and vectors that name more strings in all
-//    than the string block has bytes); errno is not meaningful.
+//    does not fit in 32 bits); errno is not meaningful.
 // -1: "db" cannot be opened or read, or ends early (errno EPIPE).
 // After a result other than 1 the storage holds whatever was read so far.
 // The file is closed on every path; dirfd stays the caller's.
+// Cost: no allocation; one pass over the file, during which each vector's
+// strings are walked to fill its slots. Time is therefore linear in the
+// file's size plus, for each vector, the bytes its strings cover: shared
+// strings are walked once per vector that names them. Callers that want
+// a bound set by the file alone use tuvo_db_load.
 int tuvo_db_read(int dirfd, tuvo_db_t* db);
 
-// tuvo_db_read into heap storage that this call takes and stores in the five
-// pointers of *db. Before taking anything it measures "db": when the file is
-// too short for the counts, or they claim more vector slots than a valid
-// database with that string block could fill, the file is checked in the
-// same single pass without that storage, so claims of billions of services
-// or slots next to a small file cost nothing and give the result
-// tuvo_db_read would give for that file.
+// Reads "db" as tuvo_db_read does, with the same rules and results, into
+// heap storage that this call takes and stores in the pointers of *db:
+// services, strings, dep_list and longrun_refs. vecslots stays null: each
+// vector is checked against the string block but its pointers are not
+// stored; vec_count and vec_start hold what tuvo_db_read would store.
 // REQUIRES: the counts come from tuvo_db_read_sizes; the pointers are unset.
 // Results as tuvo_db_read, plus -1 with ENOMEM when the heap refuses. On 1
 // the storage stays until tuvo_db_free; on any other result it is already
 // freed and the five pointers are null.
+// Cost, for a regular file of F bytes, valid or not, whatever the counts
+// claim:
+//   memory: at most 16F/15 + 8 bytes of heap, in five blocks (the four
+//     arrays and, during the call, one count per 64 bytes of the string
+//     block), and the 8 KiB stream buffer on the stack. The arrays are
+//     taken only when the file is long enough for all that the counts name
+//     (when it is not, the string block alone, if the file holds it), and
+//     none is more than 16/15 of the bytes that fill it: a record of 45 or
+//     49 bytes gives a tuvo_service_t of 48, a string block of S bytes
+//     takes S + S/16 with its counts. So claims of billions of services,
+//     edges or slots next to a small file take nothing, and give the
+//     result that the single pass gives.
+//   time: linear in F. Each byte is read once, the string block is counted
+//     once, and each name and each vector is checked in constant time
+//     (fewer than 64 byte compares), however many vectors share strings.
+// A "db" that is not a regular file has no size to measure: its arrays
+// are sized from the counts.
 int tuvo_db_load(int dirfd, tuvo_db_t* db);
 
 // Frees what tuvo_db_load took and nulls the five pointers. Safe to repeat.

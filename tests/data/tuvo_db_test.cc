@@ -452,8 +452,6 @@ limit_case const limits[] = {
      [](example& e) { vectors(e, 2, 3, 7); }, [](example& e) { vectors(e, 2, 3, 6); }},
     {"slots: none left over, then one", [](example& e) { vectors(e, 2, 3, 7); },
      [](example& e) { vectors(e, 2, 3, 8); }},
-    {"vectors sharing strings: as many in all as the block has bytes, then one more",
-     [](example& e) { empty_strings(e, 6, 4); }, [](example& e) { empty_strings(e, 6, 5); }},
 };
 
 TEST_F(TuvoDb, EachRuleAtItsLimitFromBothSides) {
@@ -504,31 +502,46 @@ TEST_F(TuvoDb, DamagedByteNeverCrashes) {
   }
 }
 
+// Vectors may share strings, so the slots they name are bounded by the
+// number of vectors and the block, not by the block alone.
+TEST_F(TuvoDb, VectorsMayNameMoreStringsThanTheBlockHasBytes) {
+  example e;
+  empty_strings(e, 6, 5);  // 11 strings named from a block of 10 bytes
+  ASSERT_EQ(read(sizes_file(e.z), e.db()), 1);
+  EXPECT_EQ(st.db.services[1].command.vec_start[1], 7u);
+  EXPECT_EQ(st.db.vecslots[7], st.db.strings + 4);
+  EXPECT_EQ(st.db.vecslots[11], st.db.strings + 8);
+  EXPECT_EQ(st.db.vecslots[12], nullptr);
+
+  // Ten thousand command services, all named "a", each with two vectors
+  // over the same 200000 empty strings: 700 kB that name four billion
+  // slots, 32 GB of pointers. The heap reader stores no slots and reads it.
+  constexpr uint32_t kServices = 10000, kStrings = 200000;
+  std::string const block = std::string("a\0", 2) + std::string(kStrings, '\0');
+  sizes_t const z = {
+      kServices, 0, static_cast<uint32_t>(block.size()), kServices * 2 * (kStrings + 1), 0, 0};
+  bytes b;
+  b.raw(header).raw(block);
+  for (uint32_t i = 0; i < kServices; ++i) {
+    for (int k = 0; k < 8; ++k) b.u32(0);  // name "a", no dependencies
+    b.u32(kStrings).u32(2).u32(kStrings).u32(2).byte(0xfe);
+  }
+  put(sizes_file(z), b.raw(trailer).s);
+  tuvo_db_t d{};
+  ASSERT_EQ(tuvo_db_read_sizes(dirfd, &d), 1);
+  ASSERT_EQ(tuvo_db_load(dirfd, &d), 1);
+  EXPECT_EQ(d.vecslots, nullptr);
+  tuvo_service_t const& last = d.services[kServices - 1];
+  EXPECT_EQ(last.command.vec_count[1], kStrings);
+  EXPECT_EQ(last.command.vec_start[1], z.nvecslots - kStrings - 1);
+  tuvo_db_free(&d);
+}
+
 // Claims far beyond the file: no storage of that size is taken, the answer
 // comes at once and is the one the single pass gives for this file.
 TEST_F(TuvoDb, HugeClaimsNextToASmallFileFailFast) {
   example e;
   std::string const full = e.db();
-  // Ten thousand command services, all named "a", each with two vectors
-  // over the same 200000 empty strings: every rule but the bound on shared
-  // strings holds, and 700 kB name four billion slots, 32 GB of pointers.
-  struct {
-    sizes_t z;
-    std::string db;
-  } overlap;
-  {
-    constexpr uint32_t kServices = 10000, kStrings = 200000;
-    std::string const block = std::string("a\0", 2) + std::string(kStrings, '\0');
-    overlap.z = {kServices, 0, static_cast<uint32_t>(block.size()), kServices * 2 * (kStrings + 1),
-                 0,         0};
-    bytes b;
-    b.raw(header).raw(block);
-    for (uint32_t i = 0; i < kServices; ++i) {
-      for (int k = 0; k < 8; ++k) b.u32(0);  // name "a", no dependencies
-      b.u32(kStrings).u32(2).u32(kStrings).u32(2).byte(0xfe);
-    }
-    overlap.db = b.raw(trailer).s;
-  }
   struct {
     char const* what;
     sizes_t z;
@@ -547,7 +560,6 @@ TEST_F(TuvoDb, HugeClaimsNextToASmallFileFailFast) {
       {"four billion vector slots", {1, 1, 6, 4000000000u, 0, 0}, full, 0},
       {"a string block of four gigabytes", {1, 1, 4000000000u, 3, 0, 0}, full, -1},
       {"four billion edges", {1, 1, 6, 3, 4000000000u, 0}, header + e.strings, -1},
-      {"overlapping vectors: 700 kB naming 32 GB of slots", overlap.z, overlap.db, 0},
   };
   for (auto const& c : claims) {
     put(sizes_file(c.z), c.db);
