@@ -28,15 +28,16 @@ inline constexpr int TUVO_LOCK_EXCLUSIVE = 2;
 // compiled_mode, always in that order. With blocking non-zero waits for each
 // lock as long as needed (holding the first while waiting for the second);
 // with 0 fails at once when another process holds one. Each lock file must
-// be a regular file, and the live directory's is never opened through a
-// symbolic link (openc_lock).
+// be a regular file; the live directory's is never opened through a
+// symbolic link, nor emptied when it has another name (openc_lock).
 // 1: every requested lock is held; each output whose level is non-zero
 //    receives its descriptor (close-on-exec, non-blocking); a lock lasts until
 //    that descriptor is closed or the process exits.
 // 0: nothing is held and neither output is written; errno EBUSY when a lock
 //    is held elsewhere and blocking is 0, EINVAL when a lock file is not a
-//    regular file, otherwise from open or fcntl (ENOENT for a missing
-//    compiled lock file), ENOMEM when a path cannot be built.
+//    regular file, EMLINK when the live one is a hard link, otherwise from
+//    open or fcntl (ENOENT for a missing compiled lock file), ENOMEM when a
+//    path cannot be built.
 int tuvo_lock(char const* livedir, int live_mode, int* live_fd_out, char const* compiled_dir,
               int compiled_mode, int* compiled_fd_out, int blocking);
 

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -27,8 +28,9 @@ int open_retry(int dirfd, char const* path, int flags, mode_t mode = 0) {
   }
 }
 
-// fd when it is open on a regular file; otherwise closes it and fails.
-int regular_only(int fd) {
+// fd when it is open on a regular file, and (alone) on one with no other
+// name; otherwise closes it and fails.
+int regular_only(int fd, bool alone = false) {
   if (fd < 0) return -1;
   int const e = errno;
   struct stat st;
@@ -36,9 +38,9 @@ int regular_only(int fd) {
     fd_close(fd);
     return -1;
   }
-  if (!S_ISREG(st.st_mode)) {
+  if (!S_ISREG(st.st_mode) || (alone && st.st_nlink > 1)) {
     fd_close(fd);
-    errno = EINVAL;
+    errno = S_ISREG(st.st_mode) ? EMLINK : EINVAL;
     return -1;
   }
   errno = e;
@@ -60,8 +62,21 @@ int openc_dir(char const* path) {
 }
 
 int openc_lock(char const* path, int exclusive) {
-  int const flags = exclusive ? O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW : O_RDONLY;
-  return regular_only(open_retry(AT_FDCWD, path, flags | kRead, 0644));
+  if (!exclusive) return regular_only(open_retry(AT_FDCWD, path, O_RDONLY | kRead));
+  // Emptied only once known to be a file of its own: a hard link would
+  // have us empty whatever file it shares.
+  int const fd =
+      regular_only(open_retry(AT_FDCWD, path, O_RDWR | O_CREAT | O_NOFOLLOW | kRead, 0644), true);
+  if (fd < 0) return -1;
+  int const e = errno;
+  while (ftruncate(fd, 0) < 0) {
+    if (errno != EINTR) {
+      fd_close(fd);
+      return -1;
+    }
+  }
+  errno = e;
+  return fd;
 }
 
 int open_devnull(int wronly) {

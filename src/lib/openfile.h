@@ -21,9 +21,9 @@ int openc_readat(int dirfd, char const* path);
 int openc_dir(char const* path);
 // A lock file, which must be a regular file. Shared: read-only, and it must
 // exist. Exclusive: read-write, created when missing (mode 0644 less the
-// umask) and emptied, and never through a symbolic link in its last
-// component (ELOOP): a lock opened through one would create or truncate
-// whatever file it names.
+// umask) and emptied, but never through a symbolic link in its last
+// component (ELOOP), nor when the file has another name (EMLINK, a hard
+// link): emptying it would empty whatever file the link names.
 int openc_lock(char const* path, int exclusive);
 // /dev/null, write-only when wronly and read-only otherwise, and inherited
 // by the programs run from here (no close-on-exec): the filler of a closed

@@ -72,6 +72,29 @@ TEST(OpenFile, EachRoutineOpensWhatItExpectsWithItsFlags) {
   close(dir);
 }
 
+// The exclusive lock empties its file, but not one that has another name:
+// that would empty the file a hard link shares. Shared locks read only.
+TEST(OpenFile, ExclusiveLockEmptiesOnlyAFileOfItsOwn) {
+  tempdir d;
+  std::string const lock = d / "lock", precious = d / "precious";
+  write_file(lock, "left over");
+  int fd = openc_lock(lock.c_str(), 1);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  EXPECT_EQ(orvtest::read_file(lock), "");
+
+  ASSERT_EQ(unlink(lock.c_str()), 0);
+  write_file(precious, "precious\n");
+  ASSERT_EQ(link(precious.c_str(), lock.c_str()), 0);
+  errno = 0;
+  EXPECT_EQ(openc_lock(lock.c_str(), 1), -1);
+  EXPECT_EQ(errno, EMLINK);
+  EXPECT_EQ(orvtest::read_file(precious), "precious\n");
+  fd = openc_lock(lock.c_str(), 0);
+  EXPECT_GE(fd, 0);
+  close(fd);
+}
+
 // What an open did in a child of its own that leads a session without a
 // controlling terminal: its result and errno, and whether the child has a
 // controlling terminal afterwards. An open that waits is ended by an alarm,
