@@ -37,7 +37,7 @@ void kx_report_state_change(uint32_t n, char const* before, char const* after, c
     return;
   }
 
-  int const dirfd = openc_readb(compiled);
+  int const dirfd = openc_dir(compiled);
   if (dirfd < 0) strerr_diesys(EXIT_SYSTEM, {"unable to ", "open ", compiled});
   tuvo_db_t db{};
   if (!tuvo_db_read_sizes(dirfd, &db))

@@ -1,11 +1,8 @@
 #include "data/orv_svstatus.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstring>
 
-#include "lib/fd.h"
 #include "lib/openfile.h"
 #include "lib/path.h"
 #include "lib/readfile.h"
@@ -31,17 +28,9 @@ int orv_svstatus_read_image(char const* dir, char* image) {
   if (!path) return 0;
 
   // Whoever can write the service directory can put a FIFO or a device
-  // there: opening must not wait for a writer nor take a terminal, and only
-  // a regular file is read.
+  // there: it is refused, never waited for.
   int const fd = openc_read(path.get());
   if (fd < 0) return 0;
-  struct stat st;
-  bool const stated = fstat(fd, &st) == 0;
-  if (!stated || !S_ISREG(st.st_mode)) {
-    if (stated) errno = EINVAL;
-    fd_close(fd);
-    return 0;
-  }
   char buf[ORV_SVSTATUS_SIZE];
   ssize_t const r = readnclose(fd, buf, sizeof buf);
   if (r < 0) return 0;

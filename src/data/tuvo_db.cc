@@ -180,7 +180,7 @@ int tuvo_db_read_uint32(buffer* b, uint32_t* out) {
 }
 
 int tuvo_db_read_sizes(int dirfd, tuvo_db_t* db) {
-  int const fd = open_readatb(dirfd, "n");
+  int const fd = openc_readat(dirfd, "n");
   if (fd < 0) return 0;
   char storage[TUVO_DB_SIZES_LEN + 1];
   buffer b = BUFFER_INIT(fd_readv, fd, storage, sizeof storage);
@@ -203,7 +203,7 @@ int tuvo_db_read_sizes(int dirfd, tuvo_db_t* db) {
 
 int tuvo_db_read(int dirfd, tuvo_db_t* db) {
   if (!counts_fit(db)) return 0;
-  int const fd = open_readatb(dirfd, "db");
+  int const fd = openc_readat(dirfd, "db");
   if (fd < 0) return -1;
   return db_read_fd(fd, db, keep::all);
 }
@@ -228,7 +228,7 @@ int tuvo_db_load(int dirfd, tuvo_db_t* db) {
   db->dep_list = nullptr;
   db->longrun_refs = nullptr;
   if (!counts_fit(db)) return 0;
-  int const fd = open_readatb(dirfd, "db");
+  int const fd = openc_readat(dirfd, "db");
   if (fd < 0) return -1;
   struct stat st;
   if (fstat(fd, &st) < 0) {

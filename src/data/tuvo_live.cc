@@ -1,6 +1,5 @@
 #include "data/tuvo_live.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -19,12 +18,7 @@ int lock_one(char const* dir, int mode, int blocking) {
   path_join const path(dir, TUVO_LIVE_LOCK);
   if (!path) return -1;
   bool const exclusive = mode >= TUVO_LOCK_EXCLUSIVE;
-  // Never through a symbolic link: whoever can write the directory could
-  // otherwise have us truncate or create any file we may write.
-  int const fd = exclusive
-                     ? open3(path.get(),
-                             O_RDWR | O_NONBLOCK | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644)
-                     : open3(path.get(), O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);
+  int const fd = openc_lock(path.get(), exclusive);
   if (fd < 0) return -1;
   int const r = fd_lock(fd, exclusive, !blocking);
   if (r == 1) return fd;
@@ -58,7 +52,7 @@ int tuvo_lock(char const* livedir, int live_mode, int* live_fd_out, char const* 
 int tuvo_live_state_size(char const* livedir, uint32_t* nlongrun_out, uint32_t* ncommand_out) {
   path_join const path = tuvo_live_compiled(livedir);
   if (!path) return 0;
-  int const dirfd = openc_readb(path.get());
+  int const dirfd = openc_dir(path.get());
   if (dirfd < 0) return 0;
   tuvo_db_t db{};
   int const r = tuvo_db_read_sizes(dirfd, &db);

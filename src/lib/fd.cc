@@ -7,6 +7,8 @@
 
 #include <cerrno>
 
+#include "lib/openfile.h"
+
 namespace {
 
 // Runs call() until it does not fail with EINTR; restores errno on success.
@@ -41,18 +43,6 @@ ssize_t fd_write(int fd, char const* buf, size_t len) {
   return retry([&] { return write(fd, buf, len); });
 }
 
-int open2(char const* path, int flags) {
-  return retry([&] { return open(path, flags); });
-}
-
-int open3(char const* path, int flags, unsigned mode) {
-  return retry([&] { return open(path, flags, static_cast<mode_t>(mode)); });
-}
-
-int open2_at(int dirfd, char const* path, int flags) {
-  return retry([&] { return openat(dirfd, path, flags); });
-}
-
 void fd_close(int fd) {
   int const e = errno;
   close(fd);  // no retry: after EINTR the descriptor state is unspecified
@@ -81,13 +71,6 @@ int fd_move(int to, int from) {
   return 0;
 }
 
-int ndelay_off(int fd) {
-  int const flags = fcntl(fd, F_GETFL);
-  if (flags < 0) return -1;
-  if (!(flags & O_NONBLOCK)) return 0;
-  return fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-}
-
 int fd_lock(int fd, int w, int nb) {
   struct flock fl {};
   fl.l_type = w ? F_WRLCK : F_RDLCK;
@@ -110,7 +93,7 @@ void fd_std_fill() {
     if (fcntl(fd, F_GETFD) >= 0) continue;
     // The lowest free descriptor is fd: those below it are open.
     // Inherited on purpose: the programs run from here must find it too.
-    if (open("/dev/null", fd ? O_RDONLY : O_WRONLY) < 0) break;
+    if (open_devnull(fd == 0) < 0) break;
   }
   errno = e;
 }

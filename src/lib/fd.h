@@ -10,9 +10,6 @@ ssize_t fd_read(int fd, char* buf, size_t len);
 ssize_t fd_write(int fd, char const* buf, size_t len);
 ssize_t fd_readv(int fd, iovec const* v, unsigned n);
 ssize_t fd_writev(int fd, iovec const* v, unsigned n);
-int open2(char const* path, int flags);
-int open3(char const* path, int flags, unsigned mode);
-int open2_at(int dirfd, char const* path, int flags);
 
 // close() once, result ignored, errno preserved.
 void fd_close(int fd);
@@ -23,8 +20,6 @@ int uncoe(int fd);
 // Moves from onto to and closes from: 0, or -1 leaving both as they were.
 // With to == from only clears close-on-exec.
 int fd_move(int to, int from);
-// Clears O_NONBLOCK: 0, or -1 (no EINTR retry, errno not restored).
-int ndelay_off(int fd);
 // POSIX record lock over the whole file: exclusive when w, shared otherwise;
 // waits unless nb. 1 held; 0 held by another process (only with nb; errno
 // restored); -1 other failure. Released when the process closes any

@@ -32,7 +32,7 @@ ssize_t readnclose(int fd, char* buf, size_t len) {
 }
 
 ssize_t openreadnclose(char const* path, char* buf, size_t len) {
-  int const fd = openbc_read(path);
+  int const fd = openc_read(path);
   if (fd < 0) return -1;
   return readnclose(fd, buf, len);
 }

@@ -16,7 +16,7 @@ size_t allread(int fd, char* buf, size_t len);
 // allread, then closes fd on every path. The count read (less than len when
 // the file ended first), or -1 with errno when a read failed.
 ssize_t readnclose(int fd, char* buf, size_t len);
-// openbc_read then readnclose.
+// openc_read (a regular file only, never waited for) then readnclose.
 ssize_t openreadnclose(char const* path, char* buf, size_t len);
 // Appends everything until end of file to sa, in chunks of at most 4096
 // bytes read straight into its storage. max 0 is no limit; otherwise sa

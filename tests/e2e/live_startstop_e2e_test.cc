@@ -528,15 +528,20 @@ TEST_F(LiveSandbox, TerminalInterruptReachesTheToolOnceAndALeadersHangupIsPassed
   }
 }
 
-// A "lock" replaced by a symbolic link is never opened through it: neither
-// the file it names is emptied nor a missing one created.
+// A "lock" replaced by a symbolic link is never opened through it, nor is
+// one that is a hard link emptied: neither the file it names is emptied nor
+// a missing one created.
 TEST_F(LiveSandbox, LinkedLockIsRefused) {
   std::string const victim = t / "victim", missing = t / "missing";
   write_file(victim, "precious\n");
-  for (std::string const& target : {victim, missing}) {
-    SCOPED_TRACE(target);
+  struct {
+    std::string target;
+    bool hard;
+  } const rows[] = {{victim, false}, {missing, false}, {victim, true}};
+  for (auto const& row : rows) {
+    SCOPED_TRACE(row.target + (row.hard ? ", hard" : ", symbolic"));
     unlink((live + "/lock").c_str());
-    ASSERT_EQ(symlink(target.c_str(), (live + "/lock").c_str()), 0);
+    ASSERT_EQ((row.hard ? link : symlink)(row.target.c_str(), (live + "/lock").c_str()), 0);
     result r = live_cmd({"live", "start", "web"});
     EXPECT_EQ(r.code, 111);
     std::string const want = "orvctl: fatal: unable to take lock in " + live + ": ";

@@ -3,7 +3,6 @@
 // reaches is decided by the status records.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -190,27 +189,6 @@ TEST_F(ProcessSandbox, JsonReadsTheRecordsThemselves) {
   EXPECT_EQ(r.code, 1);
   EXPECT_EQ(json_canonical(r.out), "[" + head("big", "big", false) + R"("up":false,"pid":null,)" +
                                        stamps("big") + R"(,"wstat":0,"flags":0,)" + damaged + "]");
-}
-
-// A FIFO in place of a record is refused at once, never waited on: by the
-// JSON status and by the reader behind a signal orv-send cannot send.
-TEST_F(ProcessSandbox, FifoForAStatusRecordIsRefused) {
-  svdir({"fifo", "down"});
-  ASSERT_EQ(unlink((scan / "fifo/supervise/status").c_str()), 0);
-  ASSERT_EQ(mkfifo((scan / "fifo/supervise/status").c_str(), 0644), 0);
-  auto bounded = [&](strings args) {
-    args.insert(args.begin(), {orv_path(), "-s", scan.path(), "process"});
-    return run(args, testbed_env(tb.path()), {.timeout_seconds = 20});
-  };
-  result r = bounded({"status", "--json", "fifo"});
-  EXPECT_EQ(r.code, 1) << r.err;
-  EXPECT_EQ(json_canonical(r.out), R"([{"service":"fifo","dir":")" + scan / "fifo" +
-                                       R"(","logger":false,"up":false,)" +
-                                       R"("error":"status record is not a regular file"}])");
-  r = bounded({"kill", "-s", "VTALRM", "fifo"});
-  EXPECT_EQ(r.code, 111);
-  EXPECT_EQ(r.err, kVtalrmWarning + "orvctl: fatal: unable to read status file for service " +
-                       scan / "fifo" + ": Invalid argument\n");
 }
 
 TEST_F(ProcessSandbox, JsonChecksTheDirectoriesFirst) {

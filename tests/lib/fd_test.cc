@@ -1,9 +1,8 @@
-// Descriptor wrappers, opening shorthands and record locks.
+// Descriptor wrappers and record locks.
 #include "lib/fd.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,7 +13,6 @@
 #include <cstring>
 #include <string>
 
-#include "lib/openfile.h"
 #include "support/run.h"
 
 namespace {
@@ -41,9 +39,6 @@ bool is_open(int fd) {
 }
 bool cloexec(int fd) {
   return fcntl(fd, F_GETFD) & FD_CLOEXEC;
-}
-bool nonblock(int fd) {
-  return fcntl(fd, F_GETFL) & O_NONBLOCK;
 }
 
 void on_alarm(int) {}
@@ -96,8 +91,6 @@ TEST(Fd, FailuresReturnMinusOneWithTheCallsErrno) {
   EXPECT_EQ(fd_readv(-1, &v, 1), -1);
   EXPECT_EQ(fd_writev(-1, &v, 1), -1);
   EXPECT_EQ(errno, EBADF);
-  EXPECT_EQ(open2("/nonexistent/x", O_RDONLY), -1);
-  EXPECT_EQ(errno, ENOENT);
 }
 
 TEST(Fd, ReadIsRetriedWhenASignalInterruptsIt) {
@@ -120,33 +113,6 @@ TEST(Fd, ReadIsRetriedWhenASignalInterruptsIt) {
   EXPECT_EQ(c, 'x');
   EXPECT_EQ(errno, 77);
   waitpid(pid, nullptr, 0);
-}
-
-TEST(Fd, OpenFormsKeepErrnoOnSuccess) {
-  tempdir d;
-  write_file(d / "f", "abc");
-  errno = 99;
-  int fd = open2((d / "f").c_str(), O_RDONLY);
-  ASSERT_GE(fd, 0);
-  EXPECT_EQ(errno, 99);
-  close(fd);
-  fd = open3((d / "g").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
-  ASSERT_GE(fd, 0);
-  EXPECT_EQ(errno, 99);
-  struct stat st;
-  ASSERT_EQ(fstat(fd, &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0600u);
-  EXPECT_EQ(fd_write(fd, "xy", 2), 2);
-  EXPECT_EQ(errno, 99);
-  close(fd);
-  int dir = open(d.path().c_str(), O_RDONLY | O_DIRECTORY);
-  fd = open2_at(dir, "f", O_RDONLY);
-  ASSERT_GE(fd, 0);
-  char buf[8];
-  EXPECT_EQ(fd_read(fd, buf, sizeof buf), 3);
-  EXPECT_EQ(errno, 99);
-  close(fd);
-  close(dir);
 }
 
 TEST(Fd, CloseKeepsErrnoEvenWhenItFails) {
@@ -213,58 +179,13 @@ TEST(Fd, MoveFromAClosedDescriptorLeavesTheTargetAlone) {
   close(to);
 }
 
-TEST(Fd, UncoeAndNdelayOffClearTheirFlags) {
+TEST(Fd, UncoeClearsCloseOnExec) {
   pipe_pair p;
   fcntl(p.r, F_SETFD, FD_CLOEXEC);
-  fcntl(p.r, F_SETFL, O_NONBLOCK);
   EXPECT_EQ(uncoe(p.r), 0);
   EXPECT_FALSE(cloexec(p.r));
   EXPECT_EQ(uncoe(p.r), 0);  // already clear
-  EXPECT_EQ(ndelay_off(p.r), 0);
-  EXPECT_FALSE(nonblock(p.r));
-  EXPECT_EQ(ndelay_off(p.r), 0);
   EXPECT_EQ(uncoe(-1), -1);
-  EXPECT_EQ(ndelay_off(-1), -1);
-}
-
-TEST(OpenFile, ShorthandsSetTheirFlags) {
-  tempdir d;
-  write_file(d / "f", "data");
-  int dir = open(d.path().c_str(), O_RDONLY | O_DIRECTORY);
-  struct row {
-    char const* name;
-    int fd;
-    bool nonblock, cloexec;
-  } rows[] = {
-      {"openc_read", openc_read((d / "f").c_str()), true, true},
-      {"openc_readb", openc_readb((d / "f").c_str()), false, true},
-      {"openbc_read", openbc_read((d / "f").c_str()), false, true},
-      {"open_readat", open_readat(dir, "f"), true, false},
-      {"open_readatb", open_readatb(dir, "f"), false, false},
-  };
-  for (auto const& r : rows) {
-    SCOPED_TRACE(r.name);
-    ASSERT_GE(r.fd, 0);
-    EXPECT_EQ(nonblock(r.fd), r.nonblock);
-    EXPECT_EQ(cloexec(r.fd), r.cloexec);
-    EXPECT_EQ(fcntl(r.fd, F_GETFL) & O_ACCMODE, O_RDONLY);
-    close(r.fd);
-  }
-  errno = 0;
-  EXPECT_EQ(openc_readb((d / "missing").c_str()), -1);
-  EXPECT_EQ(errno, ENOENT);
-  EXPECT_EQ(open_readatb(dir, "missing"), -1);
-  EXPECT_EQ(errno, ENOENT);
-  close(dir);
-}
-
-TEST(OpenFile, BlockingFormsOpenAFifoWithoutWaitingForAWriter) {
-  tempdir d;
-  ASSERT_EQ(mkfifo((d / "p").c_str(), 0600), 0);
-  int fd = openc_readb((d / "p").c_str());
-  ASSERT_GE(fd, 0);
-  EXPECT_FALSE(nonblock(fd));
-  close(fd);
 }
 
 // A child takes a lock on the file and holds it for hold_ms (0: until its

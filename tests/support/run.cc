@@ -33,6 +33,9 @@ result run(std::vector<std::string> const& argv, std::vector<std::string> const&
            run_opts const& opts) {
   int in[2], out[2], err[2];
   if (pipe(in) || pipe(out) || pipe(err)) throw std::runtime_error("pipe");
+  // The watcher's go-ahead and its answer.
+  int go[2] = {-1, -1}, answer[2] = {-1, -1};
+  if (opts.session_leader && (pipe(go) || pipe(answer))) throw std::runtime_error("pipe");
   auto cargv = cvec(argv);
   auto cenv = cvec(env);
   bool const slow = opts.stdout_mode == out_mode::slow_nonblocking_pipe;
@@ -40,11 +43,42 @@ result run(std::vector<std::string> const& argv, std::vector<std::string> const&
   pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork");
   if (pid == 0) {
+    if (opts.session_leader) {
+      if (setsid() < 0) _exit(125);
+      // Blocked before the watcher exists, so that a hangup however early
+      // waits for it; the program starts with the mask it had.
+      sigset_t hup, old;
+      sigemptyset(&hup);
+      sigaddset(&hup, SIGHUP);
+      sigprocmask(SIG_BLOCK, &hup, &old);
+      pid_t const w = fork();
+      if (w < 0) _exit(125);
+      if (w == 0) {
+        for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1], go[1], answer[0], 0, 1, 2})
+          close(fd);
+        char c;
+        (void)!read(go[0], &c, 1);  // the program has ended
+        sigset_t pending;
+        sigpending(&pending);
+        c = sigismember(&pending, SIGHUP) ? 'H' : '-';
+        (void)!write(answer[1], &c, 1);
+        _exit(0);
+      }
+      sigprocmask(SIG_SETMASK, &old, nullptr);
+      close(go[0]);
+      close(go[1]);
+      close(answer[0]);
+      close(answer[1]);
+    }
     dup2(in[0], 0);
     switch (opts.stdout_mode) {
       case out_mode::pipe:
-      case out_mode::slow_nonblocking_pipe: dup2(out[1], 1); break;
-      case out_mode::closed: close(1); break;
+      case out_mode::slow_nonblocking_pipe:
+        dup2(out[1], 1);
+        break;
+      case out_mode::closed:
+        close(1);
+        break;
       case out_mode::devfull: {
         int fd = open("/dev/full", O_WRONLY);
         dup2(fd, 1);
@@ -111,12 +145,27 @@ result run(std::vector<std::string> const& argv, std::vector<std::string> const&
   }
   if (WIFEXITED(r.wstat)) r.code = WEXITSTATUS(r.wstat);
   if (WIFSIGNALED(r.wstat)) r.signal = WTERMSIG(r.wstat);
+  if (opts.session_leader) {
+    close(go[0]);
+    close(answer[1]);
+    char c = 0;
+    (void)!write(go[1], "g", 1);
+    close(go[1]);
+    r.hangup = read(answer[0], &c, 1) != 1 || c != '-';  // no answer: it was killed
+    close(answer[0]);
+  }
   return r;
 }
 
-std::string orv_path() { return std::string(ORV_BIN_DIR) + "/orv"; }
-std::string bin_path(char const* name) { return std::string(ORV_BIN_DIR) + "/" + name; }
-std::string testbed_bin() { return ORV_TESTBED_BIN; }
+std::string orv_path() {
+  return std::string(ORV_BIN_DIR) + "/orv";
+}
+std::string bin_path(char const* name) {
+  return std::string(ORV_BIN_DIR) + "/" + name;
+}
+std::string testbed_bin() {
+  return ORV_TESTBED_BIN;
+}
 
 std::string program_strerror(int e) {
   result r = run({bin_path("orv_libc_driver"), "strerror", std::to_string(e)}, {});

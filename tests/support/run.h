@@ -8,11 +8,12 @@
 namespace orvtest {
 
 struct result {
-  int wstat = 0;     // raw wait status
-  int code = -1;     // exit code, or -1 when killed by a signal
-  int signal = 0;    // signal that killed it, or 0
-  std::string out;   // standard output
-  std::string err;   // standard error
+  int wstat = 0;        // raw wait status
+  int code = -1;        // exit code, or -1 when killed by a signal
+  int signal = 0;       // signal that killed it, or 0
+  std::string out;      // standard output
+  std::string err;      // standard error
+  bool hangup = false;  // with run_opts::session_leader: see there
 };
 
 // slow_nonblocking_pipe: a pipe the program finds in non-blocking mode, read
@@ -21,11 +22,17 @@ struct result {
 enum class out_mode { pipe, closed, devfull, slow_nonblocking_pipe };
 
 struct run_opts {
-  std::string input{};             // written to standard input, then closed
+  std::string input{};  // written to standard input, then closed
   out_mode stdout_mode = out_mode::pipe;
-  std::string cwd{};               // empty: inherit
-  int timeout_seconds = 60;        // the child is killed after this
-  std::vector<int> ignored{};      // signals the program starts with ignored
+  std::string cwd{};           // empty: inherit
+  int timeout_seconds = 60;    // the child is killed after this
+  std::vector<int> ignored{};  // signals the program starts with ignored
+  // The program leads a session of its own (setsid before exec), and a
+  // watcher left in its process group tells, once the program has ended,
+  // whether the group was sent SIGHUP (result::hangup): what the end of a
+  // controlling process sends the foreground group of its terminal. A
+  // hangup means that the program had taken a controlling terminal.
+  bool session_leader = false;
 };
 
 // Runs argv[0] (a path; no search) with exactly argv and env.
@@ -33,9 +40,9 @@ result run(std::vector<std::string> const& argv, std::vector<std::string> const&
            run_opts const& opts = {});
 
 // Paths of the built programs and stand-ins.
-std::string orv_path();              // the front end
+std::string orv_path();                  // the front end
 std::string bin_path(char const* name);  // a built program (helpers)
-std::string testbed_bin();           // folder of the stand-ins
+std::string testbed_bin();               // folder of the stand-ins
 
 // The text the programs under test print for error e: their C library's,
 // which need not be the tests' own (a musl build).
