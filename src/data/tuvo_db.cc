@@ -242,7 +242,8 @@ int tuvo_db_load(int dirfd, tuvo_db_t* db) {
                         4 * uint64_t{db->nlongrun_refs} +
                         TUVO_DB_LONGRUN_RECORD * uint64_t{db->nlongrun} +
                         TUVO_DB_COMMAND_RECORD * uint64_t{db->ncommand} + TUVO_DB_TRAILER_LEN;
-  uint64_t const have = S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size) : UINT64_MAX;
+  // openc_readat opens regular files only, so the size is the file's.
+  uint64_t const have = static_cast<uint64_t>(st.st_size);
   // A file too short for its counts cannot be valid: the pass finds out
   // how it fails without the arrays, from the string block alone, and not
   // even that when the file ends inside the block. Every array taken thus

@@ -90,7 +90,8 @@ int tuvo_db_read_uint32(buffer* b, uint32_t* out);
 // Reads "n" relative to the directory descriptor dirfd into the six count
 // fields of *db. 1 on success; 0 on failure: errno from the failing open or
 // read, EPIPE for a file shorter than TUVO_DB_SIZES_LEN, EINVAL for a longer
-// one. The count fields may be partly written on failure; the storage
+// one or for a file that is not regular (never opened in a way that could
+// block or take a terminal). The count fields may be partly written on failure; the storage
 // pointers are never touched.
 int tuvo_db_read_sizes(int dirfd, tuvo_db_t* db);
 
@@ -107,7 +108,8 @@ int tuvo_db_read_sizes(int dirfd, tuvo_db_t* db);
 // 1: the database is valid and the storage holds it.
 // 0: the contents break a rule (including counts whose nlongrun + ncommand
 //    does not fit in 32 bits); errno is not meaningful.
-// -1: "db" cannot be opened or read, or ends early (errno EPIPE).
+// -1: "db" cannot be opened or read, or ends early (errno EPIPE), or is
+//    not a regular file (errno EINVAL).
 // After a result other than 1 the storage holds whatever was read so far.
 // The file is closed on every path; dirfd stays the caller's.
 // Cost: no allocation; one pass over the file, during which each vector's
@@ -141,8 +143,6 @@ int tuvo_db_read(int dirfd, tuvo_db_t* db);
 //   time: linear in F. Each byte is read once, the string block is counted
 //     once, and each name and each vector is checked in constant time
 //     (fewer than 64 byte compares), however many vectors share strings.
-// A "db" that is not a regular file has no size to measure: its arrays
-// are sized from the counts.
 int tuvo_db_load(int dirfd, tuvo_db_t* db);
 
 // Frees what tuvo_db_load took and nulls the five pointers. Safe to repeat.
