@@ -16,7 +16,7 @@
 pid_t main_spawn(char const* const* argv);
 
 // kx_config_read fills slots[i] with the value of the configuration
-// variable kx_config[i] (commands/orvctl.h) from the environment (the first
+// variable kx_config[i] (commands/globals.h) from the environment (the first
 // entry of a name wins, as with getenv) and leaves absent ones alone.
 void kx_config_read(char const** slots);
 

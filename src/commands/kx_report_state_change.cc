@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstdint>
 
-#include "commands/exitcode.h"
+#include "commands/kx_exitcode.h"
 #include "commands/live.h"
 #include "data/tuvo_db.h"
 #include "lib/buffer.h"

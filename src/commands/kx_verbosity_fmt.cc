@@ -1,5 +1,5 @@
+#include "commands/globals.h"
 #include "commands/kx.h"
-#include "commands/orvctl.h"
 #include "lib/fmtscan.h"
 
 bool kx_verbosity_fmt(char* vfmt, bool always) {

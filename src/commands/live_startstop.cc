@@ -7,10 +7,10 @@
 
 #include <cerrno>
 
+#include "commands/globals.h"
 #include "commands/handoff.h"
 #include "commands/kx.h"
 #include "commands/live.h"
-#include "commands/orvctl.h"
 #include "data/tuvo_live.h"
 #include "lib/argv.h"
 #include "lib/exitcode.h"

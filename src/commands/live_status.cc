@@ -8,10 +8,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "commands/globals.h"
 #include "commands/handoff.h"
 #include "commands/kx.h"
 #include "commands/live.h"
-#include "commands/orvctl.h"
 #include "lib/argv.h"
 #include "lib/buffer.h"
 #include "lib/bytestr.h"

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "commands/globals.h"
 #include "commands/handoff.h"
-#include "commands/orvctl.h"
 #include "lib/env.h"
 #include "lib/exec.h"
 #include "lib/spawn.h"

@@ -7,11 +7,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "commands/exitcode.h"
+#include "commands/globals.h"
 #include "commands/handoff.h"
+#include "commands/kx_exitcode.h"
 #include "commands/live.h"
 #include "commands/main.h"
-#include "commands/orvctl.h"
 #include "commands/process.h"
 #include "commands/repository.h"
 #include "commands/set.h"

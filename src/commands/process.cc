@@ -1,6 +1,6 @@
 #include "commands/process.h"
+#include "commands/globals.h"
 #include "commands/kx.h"
-#include "commands/orvctl.h"
 #include "lib/exitcode.h"
 #include "lib/strerr.h"
 

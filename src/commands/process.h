@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "commands/orvctl.h"
+#include "commands/globals.h"
 #include "lib/path.h"
 
 void process(char const* const* argv);

@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-#include "commands/orvctl.h"
+#include "commands/globals.h"
 #include "commands/process.h"
 #include "lib/exitcode.h"
 #include "lib/path.h"

@@ -4,9 +4,9 @@
 #include <signal.h>
 
 #include "commands/equote.h"
+#include "commands/globals.h"
 #include "commands/handoff.h"
 #include "commands/kx.h"
-#include "commands/orvctl.h"
 #include "commands/process.h"
 #include "data/orv_svstatus.h"
 #include "lib/argv.h"

@@ -9,10 +9,10 @@
 #include <cerrno>
 #include <cstring>
 
-#include "commands/exitcode.h"
+#include "commands/globals.h"
 #include "commands/handoff.h"
 #include "commands/kx.h"
-#include "commands/orvctl.h"
+#include "commands/kx_exitcode.h"
 #include "commands/process.h"
 #include "data/orv_svstatus.h"
 #include "lib/buffer.h"

@@ -5,9 +5,9 @@
 
 #include <cstring>
 
+#include "commands/globals.h"
 #include "commands/handoff.h"
 #include "commands/kx.h"
-#include "commands/orvctl.h"
 #include "commands/repository.h"
 #include "lib/argv.h"
 #include "lib/exitcode.h"

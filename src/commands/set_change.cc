@@ -2,9 +2,9 @@
 // that sets the named services of the working set to an rx.
 #include <cstring>
 
+#include "commands/globals.h"
 #include "commands/handoff.h"
 #include "commands/kx.h"
-#include "commands/orvctl.h"
 #include "commands/set.h"
 #include "lib/argv.h"
 #include "lib/exitcode.h"

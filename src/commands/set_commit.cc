@@ -1,7 +1,7 @@
 // set commit: "tuvo-set-commit" compiles the working set into a database.
+#include "commands/globals.h"
 #include "commands/handoff.h"
 #include "commands/kx.h"
-#include "commands/orvctl.h"
 #include "commands/set.h"
 #include "lib/argv.h"
 #include "lib/fmtscan.h"

@@ -2,10 +2,10 @@
 // become start-everything on the bundle to boot.
 #include <unistd.h>
 
+#include "commands/globals.h"
 #include "commands/handoff.h"
 #include "commands/kx.h"
 #include "commands/live.h"
-#include "commands/orvctl.h"
 #include "commands/system.h"
 #include "lib/argv.h"
 #include "lib/exitcode.h"
