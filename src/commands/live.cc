@@ -1,5 +1,5 @@
 #include "commands/live.h"
-#include "commands/globals.h"
+#include "commands/dispatch.h"
 #include "commands/kx.h"
 #include "lib/exitcode.h"
 #include "lib/strerr.h"

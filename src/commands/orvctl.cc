@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "commands/dispatch.h"
 #include "commands/globals.h"
 #include "commands/handoff.h"
 #include "commands/kx_exitcode.h"
@@ -31,6 +32,10 @@ constexpr command commands[] = {
 static_assert(commands_sorted(commands));
 
 enum : uint64_t { GOLB_HELP = 1, GOLB_VERSION = 2 };
+
+// Bits of the record's flags.
+constexpr uint32_t GOLB_ISATTY = 2;  // standard output is a terminal
+constexpr uint32_t GOLB_COLOR = 4;   // colour output wanted
 
 constexpr gol_bool rgolb[] = {
     {GOLB_HELP, 0, "help", 'h'},

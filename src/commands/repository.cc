@@ -1,5 +1,5 @@
 #include "commands/repository.h"
-#include "commands/globals.h"
+#include "commands/dispatch.h"
 #include "commands/kx.h"
 #include "commands/set.h"
 

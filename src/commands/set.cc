@@ -1,6 +1,6 @@
 #include <cstring>
 
-#include "commands/globals.h"
+#include "commands/dispatch.h"
 #include "commands/kx.h"
 #include "commands/set.h"
 

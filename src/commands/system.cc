@@ -1,5 +1,5 @@
 #include "commands/system.h"
-#include "commands/globals.h"
+#include "commands/dispatch.h"
 #include "commands/kx.h"
 
 constexpr char orvsystem_usage[] =
