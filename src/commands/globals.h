@@ -2,9 +2,11 @@
 // it from the environment and the global options.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <string_view>
 
 struct globals_t {
   uint32_t verbosity;
@@ -33,6 +35,33 @@ inline constexpr kx_config_var kx_config[] = {
     {"verbosity", nullptr, 'v'},
 };
 inline constexpr size_t KX_CONFIG_VARS = std::size(kx_config);
+
+// Their names in slot order; then the same names, each ended by a NUL: the
+// modification block (lib/env.h) that takes them all out of an environment.
+inline constexpr std::array<std::string_view, KX_CONFIG_VARS> kx_config_names = [] {
+  std::array<std::string_view, KX_CONFIG_VARS> names{};
+  for (size_t i = 0; i < KX_CONFIG_VARS; i++) names[i] = kx_config[i].name;
+  return names;
+}();
+inline constexpr auto kx_config_unset = [] {
+  constexpr size_t size = [] {
+    size_t n = 0;
+    for (std::string_view name : kx_config_names) n += name.size() + 1;
+    return n;
+  }();
+  std::array<char, size> block{};
+  size_t n = 0;
+  for (std::string_view name : kx_config_names) {
+    for (char c : name) block[n++] = c;
+    block[n++] = 0;
+  }
+  return block;
+}();
+
+// Fills slots[i] with the value of the variable kx_config[i] from the
+// environment (the first entry of a name wins, as with getenv) and leaves
+// absent ones alone.
+void kx_config_read(char const** slots);
 
 // The configuration record, filled at start-up and read-only afterwards;
 // until then the compiled-in defaults.

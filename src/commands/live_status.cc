@@ -11,6 +11,7 @@
 #include "commands/globals.h"
 #include "commands/handoff.h"
 #include "commands/kx.h"
+#include "commands/kx_tool_env.h"
 #include "commands/live.h"
 #include "lib/argv.h"
 #include "lib/buffer.h"

@@ -9,7 +9,6 @@
 
 #include "commands/dispatch.h"
 #include "commands/globals.h"
-#include "commands/handoff.h"
 #include "commands/kx_exitcode.h"
 #include "commands/live.h"
 #include "commands/main.h"
