@@ -2,7 +2,7 @@
 #include <span>
 
 #include "commands/dispatch.h"
-#include "lib/gol.h"
+#include "lib/stringkey.h"
 
 command const* command_find(std::span<command const> table, char const* name) {
   return static_cast<command const*>(

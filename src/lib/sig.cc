@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "lib/fmtscan.h"
-#include "lib/gol.h"
+#include "lib/stringkey.h"
 
 constexpr sig_row sig_table[] = {
     {"ABRT", SIGABRT},     {"ALRM", SIGALRM}, {"BUS", SIGBUS},   {"CHLD", SIGCHLD},
