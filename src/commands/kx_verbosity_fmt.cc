@@ -2,8 +2,8 @@
 #include "commands/kx.h"
 #include "lib/fmtscan.h"
 
-bool kx_verbosity_fmt(char* vfmt, bool always) {
+bool kx_verbosity_fmt(char (&vfmt)[UINT64_FMT], bool always) {
   if (!always && g->verbosity == 1) return false;
-  vfmt[uint64_fmt_generic(vfmt, g->verbosity, 10)] = 0;
+  uint64_fmt_str(vfmt, g->verbosity);
   return true;
 }

@@ -204,8 +204,8 @@ int run_tuvo_change(char const* const* names, size_t nnames, int up, unsigned dr
   if (!v) die_nomem("the tool's arguments");
   char vfmt[UINT64_FMT];
   char tfmt[UINT64_FMT];
-  vfmt[uint64_fmt_generic(vfmt, g->verbosity, 10)] = 0;
-  if (timeout) tfmt[uint64_fmt_generic(tfmt, timeout, 10)] = 0;
+  kx_verbosity_fmt(vfmt, true);
+  if (timeout) uint64_fmt_str(tfmt, timeout);
   auto a = v.start()
                .add("tuvo", "--no-lock", "-v", vfmt)
                .add_if(timeout, "-t", tfmt)

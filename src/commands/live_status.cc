@@ -59,8 +59,7 @@ void say_fatalsys(char const* what, char const* tool) {
 
 void say_crashed(char const* tool, int sig) {
   char fmt[UINT64_FMT];
-  fmt[uint64_fmt_generic(fmt, static_cast<unsigned>(sig), 10)] = 0;
-  strerr_fatal({tool, " crashed with signal ", fmt});
+  strerr_fatal({tool, " crashed with signal ", uint64_fmt_str(fmt, static_cast<unsigned>(sig))});
 }
 
 // Runs argv with its standard output piped and appends that output to sa.
