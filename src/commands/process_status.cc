@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 
 #include "commands/globals.h"
 #include "commands/handoff.h"
@@ -61,9 +62,9 @@ int query(char const* dir) {
 template <class F>
 int with_logger(char const* dir, F show) {
   static constexpr char log[] = "/log";
-  size_t const len = strlen(dir);
-  // A logger named directly has no logger of its own to show.
-  if (len >= 5 && !memcmp(dir + len - 4, log, 4)) return 0;
+  // A logger named directly, as "DIR/log", has no logger of its own to show.
+  if (std::string_view const d(dir); d.ends_with(log) && d.size() > std::string_view(log).size())
+    return 0;
 
   path_join const logdir(dir, log);
   if (!logdir) strerr_diesys(EXIT_SYSTEM, {"unable to ", "build path for ", dir, log});
