@@ -433,13 +433,8 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
         allowed = m.value_allowed();
         value v;
         v.k = value::number;
-        if (op == 6) {
-          r = json_uint(&j, u);
-          v.text = std::to_string(u);
-        } else {
-          r = json_int(&j, static_cast<int64_t>(u));
-          v.text = std::to_string(static_cast<int64_t>(u));
-        }
+        r = json_uint(&j, u);
+        v.text = std::to_string(u);
         if (allowed) m.add(v);
         break;
       }

@@ -24,9 +24,6 @@ inline size_t cbuffer_len(cbuffer const* c) {
 inline size_t cbuffer_available(cbuffer const* c) {
   return (c->capacity + c->readpos - c->writepos - 1) % c->capacity;
 }
-inline int cbuffer_isempty(cbuffer const* c) {
-  return c->readpos == c->writepos;
-}
 // Content (rpeek) or free space (wpeek) as at most two pieces; an absent
 // second piece has a null base and length 0.
 void cbuffer_rpeek(cbuffer const* c, iovec v[2]);

@@ -81,7 +81,7 @@ TEST_F(Output, ShortWritesAreContinued) {
   rec.limit = 2;
   EXPECT_EQ(buffer_putsflush(&b, "abcdefghijklmnop"), 16);
   EXPECT_EQ(rec.written, "abcdefghijklmnop");
-  EXPECT_TRUE(cbuffer_isempty(&b.ring));
+  EXPECT_EQ(cbuffer_len(&b.ring), 0u);
 }
 
 TEST_F(Output, FailedWriteKeepsBytesQueued) {
