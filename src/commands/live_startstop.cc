@@ -33,10 +33,6 @@ constexpr gol_arg rgola[] = {
 };
 }  // namespace parse_options
 
-[[noreturn]] void die_nomem(char const* what) {
-  strerr_diesys(EXIT_SYSTEM, {"unable to ", "allocate storage for ", what});
-}
-
 // What start, stop and restart share once the locks are held.
 struct request {
   char const* const* names;
@@ -56,7 +52,7 @@ void prepare(char const* const* argv, char const* usage, path_join const& compil
   char const* const* names = argv + skip;
   size_t const nnames = kx_operands(names, usage);
 
-  if (!compiled) die_nomem("the compiled path");
+  if (!compiled) strerr_die_alloc("the compiled path");
 
   // Held until the process exits; the descriptors are close-on-exec.
   int livefd, compiledfd;
@@ -82,7 +78,7 @@ void prepare(char const* const* argv, char const* usage, path_join const& compil
 // short for it fails here, before any storage is taken for the snapshots.
 void check_state_length(uint32_t statesize) {
   if (tuvo_live_state_check(g->livedir, statesize)) return;
-  if (errno == ENOMEM) die_nomem("the state path");
+  if (errno == ENOMEM) strerr_die_alloc("the state path");
   die_state();
 }
 
@@ -195,13 +191,13 @@ int run_tuvo_change(char const* const* names, size_t nnames, int up, unsigned dr
   // unreported for want of memory.
   bool const report = g->verbosity != 0;
   smallbuf<char, 1024> snapshots(report ? 2 * size_t{statesize} : statesize);
-  if (!snapshots) die_nomem("state snapshots");
+  if (!snapshots) strerr_die_alloc("state snapshots");
   char* const before = snapshots.get();
   char* const after = before + statesize;
   if (!tuvo_live_state_read(g->livedir, before, statesize)) die_state();
 
   argv_heap<12> v(nnames);
-  if (!v) die_nomem("the tool's arguments");
+  if (!v) strerr_die_alloc("the tool's arguments");
   char vfmt[UINT64_FMT];
   char tfmt[UINT64_FMT];
   kx_verbosity_fmt(vfmt, true);

@@ -264,7 +264,7 @@ void entry(json* j, line l, bool up) {
   // The names that are up, sorted, to look each atomic service up in.
   size_t const nup = count_lines(list.data, list.len);
   smallbuf<line, 64> upbuf(nup);
-  if (!upbuf) strerr_diesys(EXIT_SYSTEM, {"unable to ", "allocate memory"});
+  if (!upbuf) strerr_die_alloc("the list of services up");
   line* const ups = upbuf.get();
   size_t k = 0;
   each_line(list.data, list.len, [&](line l) { ups[k++] = l; });
