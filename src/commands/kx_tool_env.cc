@@ -1,5 +1,7 @@
 #include "commands/kx_tool_env.h"
 
+#include <array>
+
 #include "commands/globals.h"
 #include "lib/env.h"
 

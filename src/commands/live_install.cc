@@ -1,4 +1,6 @@
 // live install: "tuvo-set-install" makes the committed working set live.
+#include <cstdint>
+
 #include "commands/globals.h"
 #include "commands/handoff.h"
 #include "commands/kx.h"

@@ -1,14 +1,14 @@
 // live start-everything: "tuvo" starts one bundle ("default" unless told).
 // The exec is shared with system boot, which runs it after the initialiser.
+#include <cstdint>
+
 #include "commands/globals.h"
 #include "commands/handoff.h"
 #include "commands/kx.h"
 #include "commands/live.h"
 #include "lib/argv.h"
-#include "lib/exitcode.h"
 #include "lib/fmtscan.h"
 #include "lib/gol.h"
-#include "lib/strerr.h"
 
 namespace {
 

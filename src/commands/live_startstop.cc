@@ -2,10 +2,12 @@
 // locks itself, runs the change tool with its locking off, and after a
 // failed run tells what changed anyway.
 #include <signal.h>
+#include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 
 #include "commands/globals.h"
 #include "commands/handoff.h"
@@ -16,6 +18,7 @@
 #include "lib/exitcode.h"
 #include "lib/fmtscan.h"
 #include "lib/gol.h"
+#include "lib/path.h"
 #include "lib/smallbuf.h"
 #include "lib/strerr.h"
 #include "lib/wait.h"

@@ -2,6 +2,8 @@
 // configuration variables taken out of the tool's environment.
 #include <sys/types.h>
 
+#include <array>
+
 #include "commands/globals.h"
 #include "commands/handoff.h"
 #include "lib/env.h"

@@ -4,7 +4,7 @@
 #include <unistd.h>
 
 #include <array>
-#include <cstdlib>
+#include <cstdint>
 #include <cstring>
 
 #include "commands/dispatch.h"
@@ -16,6 +16,7 @@
 #include "commands/repository.h"
 #include "commands/set.h"
 #include "commands/system.h"
+#include "lib/exitcode.h"
 #include "lib/fd.h"
 #include "lib/fmtscan.h"
 #include "lib/gol.h"

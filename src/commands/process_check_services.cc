@@ -3,11 +3,11 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstddef>
 
 #include "commands/globals.h"
 #include "commands/process.h"
 #include "lib/exitcode.h"
-#include "lib/path.h"
 #include "lib/strerr.h"
 
 namespace {

@@ -3,6 +3,8 @@
 // under "orv-await" when the command is to wait for the daemons to die.
 #include <signal.h>
 
+#include <cstdint>
+
 #include "commands/equote.h"
 #include "commands/globals.h"
 #include "commands/handoff.h"

@@ -1,6 +1,9 @@
 // Everything "orv-send" can express goes to it, with the service
 // directories in command-line order.
 
+#include <cstddef>
+#include <cstdint>
+
 #include "commands/handoff.h"
 #include "commands/kx.h"
 #include "commands/process.h"

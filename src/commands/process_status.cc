@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <string_view>
 
 #include "commands/globals.h"
@@ -16,7 +18,9 @@
 #include "commands/kx_exitcode.h"
 #include "commands/process.h"
 #include "data/orv_svstatus.h"
+#include "data/tai.h"
 #include "lib/buffer.h"
+#include "lib/exitcode.h"
 #include "lib/gol.h"
 #include "lib/json.h"
 #include "lib/path.h"

@@ -3,6 +3,7 @@
 // repository exists already, so the first tool is all there is to run.
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstring>
 
 #include "commands/globals.h"

@@ -1,4 +1,6 @@
 // repository sync: "tuvo-repo-sync" brings the repository in line with its stores.
+#include <cstdint>
+
 #include "commands/globals.h"
 #include "commands/handoff.h"
 #include "commands/kx.h"

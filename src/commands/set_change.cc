@@ -1,5 +1,6 @@
 // enable, disable, mask, unmask, make-essential: one "tuvo-set-change" call
 // that sets the named services of the working set to an rx.
+#include <cstdint>
 #include <cstring>
 
 #include "commands/globals.h"

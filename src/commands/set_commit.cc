@@ -1,4 +1,6 @@
 // set commit: "tuvo-set-commit" compiles the working set into a database.
+#include <cstdint>
+
 #include "commands/globals.h"
 #include "commands/handoff.h"
 #include "commands/kx.h"

@@ -1,6 +1,7 @@
 // set save and set load: "tuvo-set-copy" between the working set and a
 // named copy of it.
-#include <cstring>
+
+#include <cstdint>
 
 #include "commands/globals.h"
 #include "commands/handoff.h"

@@ -1,4 +1,6 @@
 // set delete: "tuvo-set-delete" on named sets, never on the working set.
+#include <cstddef>
+
 #include "commands/globals.h"
 #include "commands/handoff.h"
 #include "commands/kx.h"

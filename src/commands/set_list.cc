@@ -1,4 +1,6 @@
 // set list: "tuvo-set-status -L", the names of the working set's services.
+#include <cstdint>
+
 #include "commands/globals.h"
 #include "commands/handoff.h"
 #include "commands/kx.h"

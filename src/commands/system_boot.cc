@@ -2,6 +2,8 @@
 // become start-everything on the bundle to boot.
 #include <unistd.h>
 
+#include <cstdint>
+
 #include "commands/globals.h"
 #include "commands/handoff.h"
 #include "commands/kx.h"
@@ -9,7 +11,6 @@
 #include "commands/system.h"
 #include "lib/argv.h"
 #include "lib/exitcode.h"
-#include "lib/fmtscan.h"
 #include "lib/gol.h"
 #include "lib/strerr.h"
 #include "lib/wait.h"

@@ -2,9 +2,9 @@
 // free: a ring of capacity c holds at most c - 1 bytes.
 #pragma once
 
-#include <sys/uio.h>
-
 #include <cstddef>
+
+struct iovec;
 
 struct cbuffer {
   char* storage;

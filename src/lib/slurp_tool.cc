@@ -1,6 +1,5 @@
 #include "lib/slurp_tool.h"
 
-#include <sys/types.h>
 #include <sys/wait.h>
 
 #include <cerrno>

@@ -3,8 +3,6 @@
 #include "lib/stralloc.h"
 
 #include <cerrno>
-#include <cstdint>
-#include <cstdlib>
 #include <cstring>
 
 #include "lib/alloc.h"

@@ -1,5 +1,7 @@
 #include "lib/json.h"
 
+#include <sys/uio.h>
+
 #include <cerrno>
 #include <cstring>
 #include <functional>
