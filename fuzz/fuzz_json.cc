@@ -2,6 +2,8 @@
 // grammar says which calls must be refused and which value the accepted
 // ones build. The text written must pass a strict RFC 8259 parser held
 // here, and parse back to exactly the model's value.
+#include <sys/uio.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
