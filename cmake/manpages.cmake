@@ -31,8 +31,10 @@ endfunction()
 
 orv_man_paths(ORV_MAN_STORELIST "${ORV_STORELIST}" "in this order, joined by colons.")
 orv_man_paths(ORV_MAN_DEFAULT_PATH "${orv_default_path}" "in that order.")
-set(ORV_MAN_PAGES ${CMAKE_BINARY_DIR}/doc/orv.1 ${CMAKE_BINARY_DIR}/doc/orvctl-helper-echo.8
-  ${CMAKE_BINARY_DIR}/doc/orvctl-helper-kill.8)
+set(ORV_MAN_PAGES)
+foreach(prog IN LISTS ORV_PROGRAMS)
+  list(APPEND ORV_MAN_PAGES ${CMAKE_BINARY_DIR}/doc/${ORV_PROGRAM_MAN_${prog}})
+endforeach()
 foreach(page IN LISTS ORV_MAN_PAGES)
   get_filename_component(name ${page} NAME)
   configure_file(${CMAKE_SOURCE_DIR}/doc/${name}.in ${page} @ONLY)

@@ -28,15 +28,14 @@ foreach(launcher CMAKE_CXX_COMPILER_LAUNCHER CMAKE_C_COMPILER_LAUNCHER)
     list(APPEND orv_musl_args -D${launcher}=${${launcher}})
   endif()
 endforeach()
-set(orv_musl_programs orv orvctl-helper-echo orvctl-helper-kill)
-list(TRANSFORM orv_musl_programs PREPEND ${CMAKE_BINARY_DIR}/bin/ OUTPUT_VARIABLE orv_musl_paths)
+list(TRANSFORM ORV_PROGRAMS PREPEND ${CMAKE_BINARY_DIR}/bin/ OUTPUT_VARIABLE orv_musl_paths)
 string(REPLACE ";" "|" orv_musl_path_list "${orv_musl_paths}")
 ExternalProject_Add(orv_musl
   SOURCE_DIR ${CMAKE_SOURCE_DIR}
   BINARY_DIR ${CMAKE_BINARY_DIR}/musl
   LIST_SEPARATOR |
   CMAKE_ARGS ${orv_musl_args}
-  BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --target ${orv_musl_programs} orv_libc_driver
+  BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --target ${ORV_PROGRAMS} orv_libc_driver
   BUILD_ALWAYS ON
   BUILD_BYPRODUCTS ${orv_musl_paths} ${CMAKE_BINARY_DIR}/bin/orv_libc_driver
   INSTALL_COMMAND ""

@@ -2,6 +2,8 @@
 // grammar says which calls must be refused and which value the accepted
 // ones build. The text written must pass a strict RFC 8259 parser held
 // here, and parse back to exactly the model's value.
+#include <sys/uio.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -433,13 +435,8 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
         allowed = m.value_allowed();
         value v;
         v.k = value::number;
-        if (op == 6) {
-          r = json_uint(&j, u);
-          v.text = std::to_string(u);
-        } else {
-          r = json_int(&j, static_cast<int64_t>(u));
-          v.text = std::to_string(static_cast<int64_t>(u));
-        }
+        r = json_uint(&j, u);
+        v.text = std::to_string(u);
         if (allowed) m.add(v);
         break;
       }

@@ -25,9 +25,10 @@ endforeach()
 orv_gzip(${ORV_DEBIAN_DIR}/changelog changelog)
 add_custom_target(orv_debian_gzip ALL DEPENDS ${orv_gzipped})
 
-install(FILES ${ORV_DEBIAN_OUT}/orv.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES ${ORV_DEBIAN_OUT}/orvctl-helper-echo.8.gz ${ORV_DEBIAN_OUT}/orvctl-helper-kill.8.gz
-  DESTINATION ${CMAKE_INSTALL_MANDIR}/man8)
+foreach(prog IN LISTS ORV_PROGRAMS)
+  install(FILES ${ORV_DEBIAN_OUT}/${ORV_PROGRAM_MAN_${prog}}.gz
+    DESTINATION ${CMAKE_INSTALL_MANDIR}/man${ORV_PROGRAM_SECTION_${prog}})
+endforeach()
 install(FILES ${ORV_DEBIAN_OUT}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # The machine-readable copyright file carries the license text of LICENSE

@@ -1,4 +1,4 @@
-#include "commands/orvctl.h"
+#include "commands/globals.h"
 
 // The build names the service manager's installed files (ORV_BOOTDB,
 // ORV_STORELIST), so that a distribution's layout is compiled in.

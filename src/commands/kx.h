@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <utility>
 
+#include "lib/fmtscan.h"
+
 // The count of the operands in argv; dies with 100 and "usage: " usage
 // when there are none.
 size_t kx_operands(char const* const* argv, char const* usage);
@@ -26,14 +28,15 @@ uint32_t kx_timeout(char const* text, kx_timeout_form form);
 [[noreturn]] void kx_print_and_exit(char const* text);
 
 // Whether a tool's vector gets "-v" and the verbosity: when verbosity is
-// not 1 or always is set; vfmt, UINT64_FMT bytes, then holds the number.
-bool kx_verbosity_fmt(char* vfmt, bool always);
+// not 1 or always is set; vfmt then holds the number.
+bool kx_verbosity_fmt(char (&vfmt)[UINT64_FMT], bool always);
 
 // Starts a tool's vector (the chain an argv_fixed or argv_heap starts): its name,
 // then "-v" and the verbosity as kx_verbosity_fmt decides. vfmt holds the
 // number as long as the vector is used.
 template <class V>
-decltype(auto) kx_tool_head(V&& v, char const* tool, char* vfmt, bool always = false) {
+decltype(auto) kx_tool_head(V&& v, char const* tool, char (&vfmt)[UINT64_FMT],
+                            bool always = false) {
   bool const show = kx_verbosity_fmt(vfmt, always);
   return std::forward<V>(v).add(tool).add_if(show, "-v", vfmt);
 }

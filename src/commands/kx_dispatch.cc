@@ -1,15 +1,12 @@
 #include <unistd.h>
-#include <cstdlib>
 
-#include "commands/exitcode.h"
-#include "commands/orvctl.h"
+#include <span>
+
+#include "commands/dispatch.h"
+#include "commands/kx_exitcode.h"
+#include "lib/exitcode.h"
 #include "lib/gol.h"
 #include "lib/strerr.h"
-
-command const* command_find(std::span<command const> table, char const* name) {
-  return static_cast<command const*>(
-      bsearch(name, table.data(), table.size(), sizeof(command), &stringkey_bcmp));
-}
 
 void kx_dispatch(char const* const* argv, std::span<command const> table, char const* usage) {
   argv += gol_argv(argv);

@@ -1,3 +1,5 @@
+#include <cstddef>
+
 #include "commands/kx.h"
 #include "lib/exitcode.h"
 #include "lib/strerr.h"

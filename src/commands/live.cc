@@ -1,8 +1,6 @@
 #include "commands/live.h"
+#include "commands/dispatch.h"
 #include "commands/kx.h"
-#include "commands/orvctl.h"
-#include "lib/exitcode.h"
-#include "lib/strerr.h"
 
 constexpr char live_usage[] =
     "orv live subcommand [ subcommand options ] [ services... ] Type \"orv live help\" for "

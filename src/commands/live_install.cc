@@ -1,8 +1,10 @@
 // live install: "tuvo-set-install" makes the committed working set live.
+#include <cstdint>
+
+#include "commands/globals.h"
 #include "commands/handoff.h"
 #include "commands/kx.h"
 #include "commands/live.h"
-#include "commands/orvctl.h"
 #include "lib/argv.h"
 #include "lib/fmtscan.h"
 #include "lib/gol.h"

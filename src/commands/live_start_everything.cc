@@ -1,14 +1,14 @@
 // live start-everything: "tuvo" starts one bundle ("default" unless told).
 // The exec is shared with system boot, which runs it after the initialiser.
+#include <cstdint>
+
+#include "commands/globals.h"
 #include "commands/handoff.h"
 #include "commands/kx.h"
 #include "commands/live.h"
-#include "commands/orvctl.h"
 #include "lib/argv.h"
-#include "lib/exitcode.h"
 #include "lib/fmtscan.h"
 #include "lib/gol.h"
-#include "lib/strerr.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ constexpr gol_arg rgola[] = {
 void exec_live_start_everything(uint32_t timeout, unsigned dryrun, char const* bundle) {
   char vfmt[UINT64_FMT];
   char tfmt[UINT64_FMT];
-  if (timeout) tfmt[uint64_fmt_generic(tfmt, timeout, 10)] = 0;
+  if (timeout) uint64_fmt_str(tfmt, timeout);
   argv_fixed<13> v;
   main_exec(kx_tool_head(v.start(), "tuvo", vfmt)
                 .add_if(timeout, "-t", tfmt)

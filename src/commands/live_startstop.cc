@@ -2,20 +2,23 @@
 // locks itself, runs the change tool with its locking off, and after a
 // failed run tells what changed anyway.
 #include <signal.h>
+#include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 
+#include "commands/globals.h"
 #include "commands/handoff.h"
 #include "commands/kx.h"
 #include "commands/live.h"
-#include "commands/orvctl.h"
 #include "data/tuvo_live.h"
 #include "lib/argv.h"
 #include "lib/exitcode.h"
 #include "lib/fmtscan.h"
 #include "lib/gol.h"
+#include "lib/path.h"
 #include "lib/smallbuf.h"
 #include "lib/strerr.h"
 #include "lib/wait.h"
@@ -32,10 +35,6 @@ constexpr gol_arg rgola[] = {
     {"timeout", TIMEOUT, 't'},
 };
 }  // namespace parse_options
-
-[[noreturn]] void die_nomem(char const* what) {
-  strerr_diesys(EXIT_SYSTEM, {"unable to ", "allocate storage for ", what});
-}
 
 // What start, stop and restart share once the locks are held.
 struct request {
@@ -56,7 +55,7 @@ void prepare(char const* const* argv, char const* usage, path_join const& compil
   char const* const* names = argv + skip;
   size_t const nnames = kx_operands(names, usage);
 
-  if (!compiled) die_nomem("the compiled path");
+  if (!compiled) strerr_die_alloc("the compiled path");
 
   // Held until the process exits; the descriptors are close-on-exec.
   int livefd, compiledfd;
@@ -82,7 +81,7 @@ void prepare(char const* const* argv, char const* usage, path_join const& compil
 // short for it fails here, before any storage is taken for the snapshots.
 void check_state_length(uint32_t statesize) {
   if (tuvo_live_state_check(g->livedir, statesize)) return;
-  if (errno == ENOMEM) die_nomem("the state path");
+  if (errno == ENOMEM) strerr_die_alloc("the state path");
   die_state();
 }
 
@@ -195,17 +194,17 @@ int run_tuvo_change(char const* const* names, size_t nnames, int up, unsigned dr
   // unreported for want of memory.
   bool const report = g->verbosity != 0;
   smallbuf<char, 1024> snapshots(report ? 2 * size_t{statesize} : statesize);
-  if (!snapshots) die_nomem("state snapshots");
+  if (!snapshots) strerr_die_alloc("state snapshots");
   char* const before = snapshots.get();
   char* const after = before + statesize;
   if (!tuvo_live_state_read(g->livedir, before, statesize)) die_state();
 
   argv_heap<12> v(nnames);
-  if (!v) die_nomem("the tool's arguments");
+  if (!v) strerr_die_alloc("the tool's arguments");
   char vfmt[UINT64_FMT];
   char tfmt[UINT64_FMT];
-  vfmt[uint64_fmt_generic(vfmt, g->verbosity, 10)] = 0;
-  if (timeout) tfmt[uint64_fmt_generic(tfmt, timeout, 10)] = 0;
+  kx_verbosity_fmt(vfmt, true);
+  if (timeout) uint64_fmt_str(tfmt, timeout);
   auto a = v.start()
                .add("tuvo", "--no-lock", "-v", vfmt)
                .add_if(timeout, "-t", tfmt)

@@ -6,24 +6,24 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <iterator>
 
+#include "commands/globals.h"
 #include "commands/handoff.h"
 #include "commands/kx.h"
+#include "commands/kx_tool_env.h"
 #include "commands/live.h"
-#include "commands/orvctl.h"
 #include "lib/argv.h"
 #include "lib/buffer.h"
 #include "lib/bytestr.h"
-#include "lib/env.h"
 #include "lib/exitcode.h"
-#include "lib/fd.h"
 #include "lib/fmtscan.h"
 #include "lib/gol.h"
 #include "lib/json.h"
-#include "lib/readfile.h"
+#include "lib/slurp_tool.h"
 #include "lib/smallbuf.h"
-#include "lib/spawn.h"
 #include "lib/stralloc.h"
 #include "lib/strerr.h"
 #include "lib/wait.h"
@@ -40,64 +40,71 @@ constexpr gol_bool rgolb[] = {
     {JSON, 0, "json", 0},
 };
 
-// The chain runs the echo helper from inside blocks of depth 2 and 1.
-constexpr char echo2[] = "  " ORV_HELPER_ECHO;
-constexpr char echo1[] = " " ORV_HELPER_ECHO;
-
-[[noreturn]] void die_catb() {
-  strerr_diesys(EXIT_SYSTEM, {"unable to ", "stralloc_catb"});
-}
-
-void catb(stralloc* sa, char const* s, size_t n) {
-  if (!stralloc_catb(sa, s, n)) die_catb();
-}
-
-void say_fatalsys(char const* what, char const* tool) {
-  strerr_fatalsys({"unable to ", what, tool});
-}
-
-void say_crashed(char const* tool, int sig) {
-  char fmt[UINT64_FMT];
-  fmt[uint64_fmt_generic(fmt, static_cast<unsigned>(sig), 10)] = 0;
-  strerr_fatal({tool, " crashed with signal ", fmt});
-}
-
-// Runs argv with its standard output piped and appends that output to sa.
-// 0 when the tool exited 0; otherwise the exit code to use, with the
-// diagnostic already printed. sa is put back as it was when the tool could
-// not be waited for or crashed; a tool that merely failed leaves it as is,
-// since the caller exits anyway.
-int slurp_tool(char const* const* argv, stralloc* sa, char const* const* envp = environ) {
-  char const* const tool = argv[0];
-  int fd;
-  pid_t const pid = child_spawn1_pipe(tool, argv, envp, &fd, 1);
-  if (!pid) {
-    say_fatalsys("spawn ", tool);
-    return EXIT_SYSTEM;
+// The chains nest commands in blocks, and an element gets one more leading
+// space for each block it sits in. A text used at several depths is kept
+// once, behind the spaces of its deepest use, and read from further in for
+// a shallower one.
+class nested {
+ public:
+  // A literal, written with the spaces of its deepest use.
+  consteval nested(char const* text) : text_(text), deepest_(0) {
+    while (text[deepest_] == ' ') deepest_++;
   }
-  size_t const entrylen = sa->len;
-  bool const hadstorage = sa->data != nullptr;
-  if (!slurpn(fd, sa, 0)) {
-    say_fatalsys("read output from ", tool);
-    return EXIT_SYSTEM;
-  }
-  fd_close(fd);
+  nested(char const* text, unsigned deepest) : text_(text), deepest_(deepest) {}
+  // REQUIRES: depth is at most the depth the text is kept at.
+  char const* at(unsigned depth) const { return text_ + (deepest_ - depth); }
+
+ private:
+  char const* text_;
+  unsigned deepest_;
+};
+
+// The chains run the echo helper from blocks of depth 2 and 1.
+constexpr nested echo = "  " ORV_HELPER_ECHO;
+
+// What the list tool is asked for: the services up or down (the
+// all-services forms), or the atomic services up (the named forms).
+enum listing : unsigned { SERVICES_UP, SERVICES_DOWN, ATOMICS_UP, LISTINGS };
+
+// The words of a query, "tuvo" "-l" L FLAGS "list", at a block depth, the
+// live directory given for that depth or deeper.
+struct list_words {
+  char const *tool, *dir, *livedir, *flags, *list;
+};
+
+list_words list_query(listing what, unsigned with_essentials, unsigned depth, nested livedir) {
+  // Kept at depth 2, the deepest block a query sits in. In each flag word
+  // "b" and "a" always, "u" up or "d" down (neither: the atomic services
+  // up), "E" with essential services or "e" without.
+  static constexpr nested tool = "  tuvo", dir = "  -l", list = "  list";
+  static constexpr nested flags[][2] = {
+      {"  -buae", "  -buaE"},
+      {"  -bdae", "  -bdaE"},
+      {"  -bae", "  -baE"},
+  };
+  static_assert(std::size(flags) == LISTINGS);
+  return {tool.at(depth), dir.at(depth), livedir.at(depth), flags[what][with_essentials].at(depth),
+          list.at(depth)};
+}
+
+// Runs argv with its standard output appended to sa. 0 when the tool exited
+// 0; otherwise the exit code to use, the diagnostic printed (a tool that
+// exits with a code of its own has said why).
+int read_tool(char const* const* argv, stralloc* sa, char const* const* envp = environ) {
+  static constexpr char const* failed[] = {"spawn ", "read output from ", "wait for "};
+  static_assert(std::size(failed) == SLURP_TOOL_STEPS);
   int wstat;
-  int code = 0;
-  if (waitpid_nointr(pid, &wstat, 0) != pid) {
-    say_fatalsys("wait for ", tool);
-    code = EXIT_SYSTEM;
-  } else if (WIFSIGNALED(wstat)) {
-    say_crashed(tool, WTERMSIG(wstat));
-    code = EXIT_SYSTEM;
-  } else {
-    return wait_estatus(wstat);  // ended by itself: its own code below 128, else 128
+  slurp_tool_step step;
+  if (!slurp_tool(argv, envp, sa, &wstat, &step)) {
+    strerr_fatalsys({"unable to ", failed[step], argv[0]});
+    return EXIT_SYSTEM;
   }
-  if (hadstorage)
-    sa->len = entrylen;
-  else
-    stralloc_free(sa);
-  return code;
+  if (WIFSIGNALED(wstat)) {
+    char fmt[UINT64_FMT];
+    strerr_fatal({argv[0], " crashed with signal ", uint64_fmt_str(fmt, WTERMSIG(wstat))});
+    return EXIT_SYSTEM;
+  }
+  return wait_estatus(wstat);  // its own code below 128, else 128
 }
 
 int get_atomics(char const* const* names, size_t nnames, stralloc* sa, unsigned with_essentials) {
@@ -106,79 +113,100 @@ int get_atomics(char const* const* names, size_t nnames, stralloc* sa, unsigned 
   auto a = v.start()
                .add("tuvo-db", "-l", g->livedir, with_essentials ? "-bE" : "-be", "--", "atomics")
                .add_all(names, nnames);
-  return slurp_tool(kx_argv(a.end()), sa);
+  return read_tool(kx_argv(a.end()), sa);
+}
+
+// The list tool run directly, its output appended to sa: an all-services
+// query, or the named forms' query of the atomic services up, which ends
+// the options with "--". As read_tool.
+int read_list(listing what, unsigned with_essentials, stralloc* sa,
+              char const* const* envp = environ) {
+  list_words const q = list_query(what, with_essentials, 0, nested(g->livedir, 0));
+  if (what == ATOMICS_UP) {
+    char const* const v[] = {q.tool, q.dir, q.livedir, q.flags, "--", q.list, nullptr};
+    return read_tool(v, sa, envp);
+  }
+  char const* const v[] = {q.tool, q.dir, q.livedir, q.flags, q.list, nullptr};
+  return read_tool(v, sa, envp);
 }
 
 [[noreturn]] void live_status_all(unsigned with_essentials) {
-  // L at depth 2, then at depth 1, in one block.
+  // L once, behind the spaces of depth 2, for both depths.
+  constexpr unsigned depth = 2;
   size_t const len = strlen(g->livedir);
-  smallbuf<char, 256> lbuf(2 * len + 5);
+  smallbuf<char, 256> lbuf(depth + len + 1);
   if (!lbuf) kx_die_argv();
-  char* const l2 = lbuf.get();
-  char* const l1 = l2 + len + 3;
-  l2[0] = ' ';
-  l2[1] = ' ';
-  memcpy(l2 + 2, g->livedir, len + 1);
-  l1[0] = ' ';
-  memcpy(l1 + 1, g->livedir, len + 1);
+  memset(lbuf.get(), ' ', depth);
+  memcpy(lbuf.get() + depth, g->livedir, len + 1);
+  nested const l(lbuf.get(), depth);
 
+  list_words const up = list_query(SERVICES_UP, with_essentials, 2, l);
+  list_words const down = list_query(SERVICES_DOWN, with_essentials, 1, l);
   // clang-format off
   char const* const v[] = {
       "ifthen",
-        " pipeto", "  tuvo", "  -l", l2, with_essentials ? "  -buaE" : "  -buae", "  list", " ",
+        " pipeto", up.tool, up.dir, up.livedir, up.flags, up.list, " ",
         " sed", " s|$|/up|",
       "",
-      "pipeto", " tuvo", " -l", l1, with_essentials ? " -bdaE" : " -bdae", " list", "",
+      "pipeto", down.tool, down.dir, down.livedir, down.flags, down.list, "",
       "sed", "s|$|/down|",
       nullptr,
   };
   // clang-format on
-  static_assert(sizeof v / sizeof v[0] == 21);
   main_pretty_exec(v);
 }
 
-[[noreturn]] void live_status_some(char const* const* names, unsigned with_essentials) {
-  size_t nnames = 0;
-  while (names[nnames]) nnames++;
+void catb(stralloc* sa, char const* s, size_t n) {
+  if (!stralloc_catb(sa, s, n)) strerr_diesys(EXIT_SYSTEM, {"unable to ", "stralloc_catb"});
+}
 
-  // " " ATOMICS "\0" "  " LIST "\0": four chain elements point into it.
+// Starts a text in sa behind depth spaces; returns where it starts.
+size_t open_nested(stralloc* sa, unsigned depth) {
+  size_t const start = sa->len;
+  for (unsigned i = 0; i < depth; i++) catb(sa, " ", 1);
+  return start;
+}
+
+// Ends the text with its NUL.
+void close_nested(stralloc* sa) {
+  catb(sa, "", 1);
+}
+
+[[noreturn]] void live_status_some(char const* const* names, size_t nnames,
+                                   unsigned with_essentials) {
+  // One buffer holds ATOMICS behind one space and LIST behind two: the chain
+  // takes each at two depths from it, without a copy.
   stralloc sa = stralloc_zero;
-  catb(&sa, " ", 1);
+  size_t const tstart = open_nested(&sa, 1);
   if (int const r = get_atomics(names, nnames, &sa, with_essentials)) _exit(r);
-  size_t const atomicslen = sa.len - 1;
-  catb(&sa, "\0  ", 3);
+  close_nested(&sa);
+  size_t const lstart = open_nested(&sa, 2);
+  if (int const r = read_list(ATOMICS_UP, with_essentials, &sa)) _exit(r);
+  close_nested(&sa);
+  nested const t(sa.data + tstart, 1);
+  nested const l(sa.data + lstart, 2);
 
-  char const* const lv[] = {"tuvo", "-l",   g->livedir, with_essentials ? "-baE" : "-bae",
-                            "--",   "list", nullptr};
-  if (int const r = slurp_tool(lv, &sa)) _exit(r);
-  catb(&sa, "", 1);
-
-  char const* const t1 = sa.data;
-  char const* const t0 = sa.data + 1;
-  char const* const l2 = sa.data + atomicslen + 2;
-  char const* const l1 = sa.data + atomicslen + 3;
   // clang-format off
   char const* const v[] = {
       "ifthen",
         " mkpipe", " 3", " 4",
         " spawnbg",
-          "  shutfd", "  3", "  fdshift", "  1", "  4", echo2, "  -n", "  --", l2,
+          "  shutfd", "  3", "  fdshift", "  1", "  4", echo.at(2), "  -n", "  --", l.at(2),
         " ",
-        " shutfd", " 4", " feedin", " 0", t1,
+        " shutfd", " 4", " feedin", " 0", t.at(1),
         " pipeto", "  grep", "  -Fx", "  -f", "  /dev/fd/3", " ",
         " sed", " s|$|/up|",
       "",
       "mkpipe", "3", "4",
       "spawnbg",
-        " shutfd", " 3", " fdshift", " 1", " 4", echo1, " -n", " --", l1,
+        " shutfd", " 3", " fdshift", " 1", " 4", echo.at(1), " -n", " --", l.at(1),
       "",
-      "shutfd", "4", "feedin", "0", t0,
+      "shutfd", "4", "feedin", "0", t.at(0),
       "pipeto", " grep", " -vFx", " -f", " /dev/fd/3", "",
       "sed", "s|$|/down|",
       nullptr,
   };
   // clang-format on
-  static_assert(sizeof v / sizeof v[0] == 57);
   main_pretty_exec(v);
 }
 
@@ -234,14 +262,10 @@ void entry(json* j, line l, bool up) {
   kx_tool_env const env;
   if (!env.get()) strerr_diesys(EXIT_SYSTEM, {"unable to ", "build environment"});
 
-  char const* const uv[] = {"tuvo", "-l",   g->livedir, with_essentials ? "-buaE" : "-buae",
-                            "list", nullptr};
-  char const* const dv[] = {"tuvo", "-l",   g->livedir, with_essentials ? "-bdaE" : "-bdae",
-                            "list", nullptr};
   stralloc up = stralloc_zero;
   stralloc down = stralloc_zero;
-  if (int const r = slurp_tool(uv, &up, env.get())) _exit(r);
-  if (int const r = slurp_tool(dv, &down, env.get())) _exit(r);
+  if (int const r = read_list(SERVICES_UP, with_essentials, &up, env.get())) _exit(r);
+  if (int const r = read_list(SERVICES_DOWN, with_essentials, &down, env.get())) _exit(r);
 
   json j;
   json_init(&j, buffer_1);
@@ -251,20 +275,17 @@ void entry(json* j, line l, bool up) {
   finish(&j);
 }
 
-[[noreturn]] void live_status_some_json(char const* const* names, unsigned with_essentials) {
-  size_t nnames = 0;
-  while (names[nnames]) nnames++;
+[[noreturn]] void live_status_some_json(char const* const* names, size_t nnames,
+                                        unsigned with_essentials) {
   stralloc atomics = stralloc_zero;
   if (int const r = get_atomics(names, nnames, &atomics, with_essentials)) _exit(r);
-  char const* const lv[] = {"tuvo", "-l",   g->livedir, with_essentials ? "-baE" : "-bae",
-                            "--",   "list", nullptr};
   stralloc list = stralloc_zero;
-  if (int const r = slurp_tool(lv, &list)) _exit(r);
+  if (int const r = read_list(ATOMICS_UP, with_essentials, &list)) _exit(r);
 
   // The names that are up, sorted, to look each atomic service up in.
   size_t const nup = count_lines(list.data, list.len);
   smallbuf<line, 64> upbuf(nup);
-  if (!upbuf) strerr_diesys(EXIT_SYSTEM, {"unable to ", "allocate memory"});
+  if (!upbuf) strerr_die_alloc("the list of services up");
   line* const ups = upbuf.get();
   size_t k = 0;
   each_line(list.data, list.len, [&](line l) { ups[k++] = l; });
@@ -289,10 +310,12 @@ void live_status(char const* const* argv) {
   uint64_t flags = 0;
   argv += gol_argv<rgolb>(argv, &flags);
   unsigned const with_essentials = flags & WITH_ESSENTIALS;
+  size_t nnames = 0;
+  while (argv[nnames]) nnames++;
   if (flags & JSON) {
-    if (*argv) live_status_some_json(argv, with_essentials);
+    if (nnames) live_status_some_json(argv, nnames, with_essentials);
     live_status_all_json(with_essentials);
   }
-  if (*argv) live_status_some(argv, with_essentials);
+  if (nnames) live_status_some(argv, nnames, with_essentials);
   live_status_all(with_essentials);
 }

@@ -1,14 +1,14 @@
 // live stop-everything: "tuvo change" takes down every non-essential
 // service, or everything with --with-essentials.
+#include <cstdint>
+
+#include "commands/globals.h"
 #include "commands/handoff.h"
 #include "commands/kx.h"
 #include "commands/live.h"
-#include "commands/orvctl.h"
 #include "lib/argv.h"
-#include "lib/exitcode.h"
 #include "lib/fmtscan.h"
 #include "lib/gol.h"
-#include "lib/strerr.h"
 
 namespace {
 

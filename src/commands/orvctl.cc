@@ -4,18 +4,19 @@
 #include <unistd.h>
 
 #include <array>
-#include <cstdlib>
+#include <cstdint>
 #include <cstring>
 
-#include "commands/exitcode.h"
-#include "commands/handoff.h"
+#include "commands/dispatch.h"
+#include "commands/globals.h"
+#include "commands/kx_exitcode.h"
 #include "commands/live.h"
 #include "commands/main.h"
-#include "commands/orvctl.h"
 #include "commands/process.h"
 #include "commands/repository.h"
 #include "commands/set.h"
 #include "commands/system.h"
+#include "lib/exitcode.h"
 #include "lib/fd.h"
 #include "lib/fmtscan.h"
 #include "lib/gol.h"
@@ -31,6 +32,10 @@ constexpr command commands[] = {
 static_assert(commands_sorted(commands));
 
 enum : uint64_t { GOLB_HELP = 1, GOLB_VERSION = 2 };
+
+// Bits of the record's flags.
+constexpr uint32_t GOLB_ISATTY = 2;  // standard output is a terminal
+constexpr uint32_t GOLB_COLOR = 4;   // colour output wanted
 
 constexpr gol_bool rgolb[] = {
     {GOLB_HELP, 0, "help", 'h'},

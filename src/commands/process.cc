@@ -1,8 +1,6 @@
 #include "commands/process.h"
+#include "commands/dispatch.h"
 #include "commands/kx.h"
-#include "commands/orvctl.h"
-#include "lib/exitcode.h"
-#include "lib/strerr.h"
 
 constexpr char process_usage[] =
     "orv process [ process options ] subcommand [ subcommand options ] services... Type \"orv "

@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "commands/orvctl.h"
 #include "lib/path.h"
 
 void process(char const* const* argv);
@@ -20,7 +19,7 @@ void process_stop(char const* const* argv);
 // its own, or written at p (process_dir_len(name) bytes), returning the byte
 // after its NUL.
 struct process_dir : path_join {
-  explicit process_dir(char const* name) : path_join(g->scandir, "/", name) {}
+  explicit process_dir(char const* name);
 };
 size_t process_dir_len(char const* name);
 char* process_dir_put(char* p, char const* name);

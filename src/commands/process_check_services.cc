@@ -3,11 +3,11 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstddef>
 
-#include "commands/orvctl.h"
+#include "commands/globals.h"
 #include "commands/process.h"
 #include "lib/exitcode.h"
-#include "lib/path.h"
 #include "lib/strerr.h"
 
 namespace {
@@ -23,14 +23,6 @@ int check_service(char const* name) {
 }
 
 }  // namespace
-
-size_t process_dir_len(char const* name) {
-  return path_len(g->scandir, "/", name);
-}
-
-char* process_dir_put(char* p, char const* name) {
-  return path_put(p, g->scandir, "/", name);
-}
 
 void process_check_services(char const* const* services, size_t n) {
   for (size_t i = 0; i < n; i++) {

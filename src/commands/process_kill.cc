@@ -3,10 +3,12 @@
 // under "orv-await" when the command is to wait for the daemons to die.
 #include <signal.h>
 
+#include <cstdint>
+
 #include "commands/equote.h"
+#include "commands/globals.h"
 #include "commands/handoff.h"
 #include "commands/kx.h"
-#include "commands/orvctl.h"
 #include "commands/process.h"
 #include "data/orv_svstatus.h"
 #include "lib/argv.h"
@@ -52,7 +54,7 @@ native const* find_native(int sig) {
 [[noreturn]] void process_kill_hack_kill(int sig, char const* const* services, size_t n,
                                          unsigned wait, uint32_t timeout) {
   char sigfmt[UINT64_FMT];
-  sigfmt[uint64_fmt_generic(sigfmt, static_cast<uint32_t>(sig), 10)] = 0;
+  uint64_fmt_str(sigfmt, static_cast<uint32_t>(sig));
   if (g->verbosity)
     strerr_warn(
         {"signal ", sigfmt, " is not natively supported by orv-send, cannot ensure reliability"});
@@ -70,7 +72,7 @@ native const* find_native(int sig) {
   argv_heap<8> v(2 * n + 1);
   if (!v) kx_die_argv();
   char tfmt[UINT64_FMT];
-  if (wait && timeout) tfmt[uint64_fmt_generic(tfmt, timeout, 10)] = 0;
+  if (wait && timeout) uint64_fmt_str(tfmt, timeout);
   auto await = v.start()
                    .add_if(wait, "orv-await", "-D")
                    .add_if(wait && timeout, "-t", tfmt)
@@ -98,9 +100,10 @@ native const* find_native(int sig) {
       // a damaged record names no process.
       if (g->verbosity) {
         char bad[UINT64_FMT];
-        bad[status.pid_field >> 32 ? uint64_fmt_generic(bad, status.pid_field, 10)
-                                   : int64_fmt_generic(bad, status.pid, 10)] = 0;
-        strerr_warn({"ignoring invalid pid ", bad, " in status file for service ", dir});
+        strerr_warn({"ignoring invalid pid ",
+                     status.pid_field >> 32 ? uint64_fmt_str(bad, status.pid_field)
+                                            : int64_fmt_str(bad, status.pid),
+                     " in status file for service ", dir});
       }
       continue;
     }

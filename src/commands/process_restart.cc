@@ -1,10 +1,10 @@
 // process restart: "orv-send" -r, or -rwR to return once the daemon is ready again.
+#include <cstddef>
+#include <cstdint>
+
 #include "commands/kx.h"
 #include "commands/process.h"
-#include "lib/exitcode.h"
-#include "lib/fmtscan.h"
 #include "lib/gol.h"
-#include "lib/strerr.h"
 
 namespace {
 

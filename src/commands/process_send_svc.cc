@@ -1,6 +1,9 @@
 // Everything "orv-send" can express goes to it, with the service
 // directories in command-line order.
 
+#include <cstddef>
+#include <cstdint>
+
 #include "commands/handoff.h"
 #include "commands/kx.h"
 #include "commands/process.h"
@@ -17,7 +20,7 @@ void process_send_svc(char const* opts, char const* const* services, size_t n, u
   argv_heap<6> v(n);
   if (!v) kx_die_argv();
   char tfmt[UINT64_FMT];
-  if (timeout) tfmt[uint64_fmt_generic(tfmt, timeout, 10)] = 0;
+  if (timeout) uint64_fmt_str(tfmt, timeout);
   auto a = v.start().add("orv-send", opts).add_if(timeout, "-T", tfmt).add("--");
   char* p = dirs.get();
   for (size_t i = 0; i < n; i++) {

@@ -1,11 +1,11 @@
 // process start and stop: one "orv-send" letter set per combination of
 // direction, --permanent and --wait.
+#include <cstddef>
+#include <cstdint>
+
 #include "commands/kx.h"
 #include "commands/process.h"
-#include "lib/exitcode.h"
-#include "lib/fmtscan.h"
 #include "lib/gol.h"
-#include "lib/strerr.h"
 
 namespace {
 

@@ -7,15 +7,20 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <initializer_list>
+#include <string_view>
 
-#include "commands/exitcode.h"
+#include "commands/globals.h"
 #include "commands/handoff.h"
 #include "commands/kx.h"
-#include "commands/orvctl.h"
+#include "commands/kx_exitcode.h"
 #include "commands/process.h"
 #include "data/orv_svstatus.h"
+#include "data/tai.h"
 #include "lib/buffer.h"
+#include "lib/exitcode.h"
 #include "lib/gol.h"
 #include "lib/json.h"
 #include "lib/path.h"
@@ -61,9 +66,9 @@ int query(char const* dir) {
 template <class F>
 int with_logger(char const* dir, F show) {
   static constexpr char log[] = "/log";
-  size_t const len = strlen(dir);
-  // A logger named directly has no logger of its own to show.
-  if (len >= 5 && !memcmp(dir + len - 4, log, 4)) return 0;
+  // A logger named directly, as "DIR/log", has no logger of its own to show.
+  if (std::string_view const d(dir); d.ends_with(log) && d.size() > std::string_view(log).size())
+    return 0;
 
   path_join const logdir(dir, log);
   if (!logdir) strerr_diesys(EXIT_SYSTEM, {"unable to ", "build path for ", dir, log});

@@ -1,6 +1,6 @@
 #include "commands/repository.h"
+#include "commands/dispatch.h"
 #include "commands/kx.h"
-#include "commands/orvctl.h"
 #include "commands/set.h"
 
 constexpr char repository_usage[] =

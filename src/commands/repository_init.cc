@@ -3,11 +3,12 @@
 // repository exists already, so the first tool is all there is to run.
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstring>
 
+#include "commands/globals.h"
 #include "commands/handoff.h"
 #include "commands/kx.h"
-#include "commands/orvctl.h"
 #include "commands/repository.h"
 #include "lib/argv.h"
 #include "lib/exitcode.h"

@@ -1,8 +1,8 @@
 // repository list: "tuvo-repo-list" names the saved sets. Nothing after
 // "list" is looked at, options included.
+#include "commands/globals.h"
 #include "commands/handoff.h"
 #include "commands/kx.h"
-#include "commands/orvctl.h"
 #include "commands/repository.h"
 #include "lib/argv.h"
 #include "lib/fmtscan.h"

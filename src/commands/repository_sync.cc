@@ -1,7 +1,9 @@
 // repository sync: "tuvo-repo-sync" brings the repository in line with its stores.
+#include <cstdint>
+
+#include "commands/globals.h"
 #include "commands/handoff.h"
 #include "commands/kx.h"
-#include "commands/orvctl.h"
 #include "commands/repository.h"
 #include "lib/argv.h"
 #include "lib/fmtscan.h"

@@ -1,7 +1,7 @@
 #include <cstring>
 
+#include "commands/dispatch.h"
 #include "commands/kx.h"
-#include "commands/orvctl.h"
 #include "commands/set.h"
 
 constexpr char set_usage[] =

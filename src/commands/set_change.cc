@@ -1,10 +1,11 @@
 // enable, disable, mask, unmask, make-essential: one "tuvo-set-change" call
 // that sets the named services of the working set to an rx.
+#include <cstdint>
 #include <cstring>
 
+#include "commands/globals.h"
 #include "commands/handoff.h"
 #include "commands/kx.h"
-#include "commands/orvctl.h"
 #include "commands/set.h"
 #include "lib/argv.h"
 #include "lib/exitcode.h"

@@ -1,8 +1,10 @@
 // set check and repository check: "tuvo-set-fix", a dry run unless --fix,
 // on the working set or on every set of the repository.
+#include <cstdint>
+
+#include "commands/globals.h"
 #include "commands/handoff.h"
 #include "commands/kx.h"
-#include "commands/orvctl.h"
 #include "commands/set.h"
 #include "lib/argv.h"
 #include "lib/fmtscan.h"

@@ -1,7 +1,9 @@
 // set commit: "tuvo-set-commit" compiles the working set into a database.
+#include <cstdint>
+
+#include "commands/globals.h"
 #include "commands/handoff.h"
 #include "commands/kx.h"
-#include "commands/orvctl.h"
 #include "commands/set.h"
 #include "lib/argv.h"
 #include "lib/fmtscan.h"

@@ -1,10 +1,11 @@
 // set save and set load: "tuvo-set-copy" between the working set and a
 // named copy of it.
-#include <cstring>
 
+#include <cstdint>
+
+#include "commands/globals.h"
 #include "commands/handoff.h"
 #include "commands/kx.h"
-#include "commands/orvctl.h"
 #include "commands/set.h"
 #include "lib/argv.h"
 #include "lib/exitcode.h"

@@ -1,7 +1,9 @@
 // set delete: "tuvo-set-delete" on named sets, never on the working set.
+#include <cstddef>
+
+#include "commands/globals.h"
 #include "commands/handoff.h"
 #include "commands/kx.h"
-#include "commands/orvctl.h"
 #include "commands/set.h"
 #include "lib/argv.h"
 #include "lib/exitcode.h"

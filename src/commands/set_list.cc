@@ -1,7 +1,9 @@
 // set list: "tuvo-set-status -L", the names of the working set's services.
+#include <cstdint>
+
+#include "commands/globals.h"
 #include "commands/handoff.h"
 #include "commands/kx.h"
-#include "commands/orvctl.h"
 #include "commands/set.h"
 #include "lib/argv.h"
 #include "lib/fmtscan.h"

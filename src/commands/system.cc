@@ -1,6 +1,6 @@
 #include "commands/system.h"
+#include "commands/dispatch.h"
 #include "commands/kx.h"
-#include "commands/orvctl.h"
 
 constexpr char orvsystem_usage[] =
     "orv system subcommand [ subcommand options ] [ services... ] Type \"orv system help\" for "

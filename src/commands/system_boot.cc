@@ -2,14 +2,15 @@
 // become start-everything on the bundle to boot.
 #include <unistd.h>
 
+#include <cstdint>
+
+#include "commands/globals.h"
 #include "commands/handoff.h"
 #include "commands/kx.h"
 #include "commands/live.h"
-#include "commands/orvctl.h"
 #include "commands/system.h"
 #include "lib/argv.h"
 #include "lib/exitcode.h"
-#include "lib/fmtscan.h"
 #include "lib/gol.h"
 #include "lib/strerr.h"
 #include "lib/wait.h"

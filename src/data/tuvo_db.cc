@@ -1,6 +1,7 @@
 #include "data/tuvo_db.h"
 
 #include <sys/stat.h>
+#include <sys/types.h>
 
 #include <cerrno>
 #include <cstring>

@@ -1,6 +1,7 @@
 #include "data/tuvo_live.h"
 
 #include <sys/stat.h>
+#include <sys/types.h>
 
 #include <cerrno>
 

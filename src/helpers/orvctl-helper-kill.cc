@@ -31,7 +31,7 @@ int main(int argc, char const* const* argv) {
   if (!n) return EXIT_OK;
 
   smallbuf<int32_t, 64> pids(n);
-  if (!pids) strerr_diesys(EXIT_SYSTEM, {"unable to ", "allocate pid list"});
+  if (!pids) strerr_die_alloc("pid list");
   // Every pid is checked before the first signal: a bad list sends nothing.
   for (size_t i = 0; i < n; i++) {
     if (!int320_scan_base(argv[2 + i], pids.get() + i, 10)) {

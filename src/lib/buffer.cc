@@ -1,6 +1,7 @@
 #include "lib/buffer.h"
 
 #include <poll.h>
+#include <sys/uio.h>
 
 #include <cerrno>
 #include <cstring>

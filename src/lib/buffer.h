@@ -6,6 +6,8 @@
 
 #include "lib/cbuffer.h"
 
+struct iovec;
+
 using buffer_op = ssize_t (*)(int fd, iovec const* v, unsigned n);
 
 struct buffer {

@@ -1,5 +1,7 @@
 #include "lib/cbuffer.h"
 
+#include <sys/uio.h>
+
 #include <cerrno>
 #include <cstring>
 

@@ -2,9 +2,9 @@
 // free: a ring of capacity c holds at most c - 1 bytes.
 #pragma once
 
-#include <sys/uio.h>
-
 #include <cstddef>
+
+struct iovec;
 
 struct cbuffer {
   char* storage;
@@ -23,9 +23,6 @@ inline size_t cbuffer_len(cbuffer const* c) {
 }
 inline size_t cbuffer_available(cbuffer const* c) {
   return (c->capacity + c->readpos - c->writepos - 1) % c->capacity;
-}
-inline int cbuffer_isempty(cbuffer const* c) {
-  return c->readpos == c->writepos;
 }
 // Content (rpeek) or free space (wpeek) as at most two pieces; an absent
 // second piece has a null base and length 0.

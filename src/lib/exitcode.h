@@ -1,5 +1,5 @@
 // Exit codes of the library's own making. Every other exit status is a
-// program's own (the front end's are in commands/exitcode.h), an outside
+// program's own (the front end's are in commands/kx_exitcode.h), an outside
 // tool's, or derived from a child's wait status.
 #pragma once
 

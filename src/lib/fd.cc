@@ -3,6 +3,7 @@
 #include "lib/fd.h"
 
 #include <fcntl.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>

@@ -4,7 +4,8 @@
 #pragma once
 
 #include <sys/types.h>
-#include <sys/uio.h>
+
+struct iovec;
 
 ssize_t fd_read(int fd, char* buf, size_t len);
 ssize_t fd_write(int fd, char const* buf, size_t len);

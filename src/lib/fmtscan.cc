@@ -102,3 +102,13 @@ size_t int64_fmt_generic(char* s, int64_t i, unsigned base) {
   // Negate modulo 2^64 so INT64_MIN has a magnitude.
   return 1 + uint64_fmt_generic(s, 0 - static_cast<uint64_t>(i), base);
 }
+
+char* uint64_fmt_str(char (&s)[UINT64_FMT], uint64_t u) {
+  s[uint64_fmt_generic(s, u, 10)] = 0;
+  return s;
+}
+
+char* int64_fmt_str(char (&s)[UINT64_FMT], int64_t i) {
+  s[int64_fmt_generic(s, i, 10)] = 0;
+  return s;
+}

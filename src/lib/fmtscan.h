@@ -34,3 +34,8 @@ size_t int64_fmt_generic(char* s, int64_t i, unsigned base);
 
 // Room for any 64-bit value in base 10, sign included, plus a NUL.
 inline constexpr size_t UINT64_FMT = 21;
+
+// The value in decimal, then a NUL, in s; returns s. Cannot fail: the room
+// is checked by the compiler.
+char* uint64_fmt_str(char (&s)[UINT64_FMT], uint64_t u);
+char* int64_fmt_str(char (&s)[UINT64_FMT], int64_t i);

@@ -1,7 +1,5 @@
 #include "lib/gol.h"
 
-#include <strings.h>
-
 #include <climits>
 #include <cstring>
 
@@ -117,12 +115,4 @@ unsigned gol_main(int argc, char const* const* argv, gol_bool const* bools, unsi
   if (argc < 1 || argv[argc]) strerr_die(EXIT_BAD_ARGV, {"unable to ", "gol: invalid argc/argv"});
   if (argc == 1) return 1;
   return 1 + gol_argv(argv + 1, bools, nbools, args, nargs, flagword, results);
-}
-
-int stringkey_bcmp(void const* key, void const* row) {
-  return strcmp(static_cast<char const*>(key), *static_cast<char const* const*>(row));
-}
-
-int stringkey_bcasecmp(void const* key, void const* row) {
-  return strcasecmp(static_cast<char const*>(key), *static_cast<char const* const*>(row));
 }

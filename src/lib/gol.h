@@ -80,8 +80,3 @@ unsigned gol_main(int argc, char const* const* argv, uint64_t* flagword,
   return gol_main(argc, argv, bools.data(), bools.size(), args.data(), args.size(), flagword,
                   results);
 }
-
-// Comparison routines for bsearch over tables whose rows start with a name
-// pointer: key is the string sought, row points to the row.
-int stringkey_bcmp(void const* key, void const* row);
-int stringkey_bcasecmp(void const* key, void const* row);

@@ -220,11 +220,6 @@ int json_uint(json* j, uint64_t u) {
   return scalar(j, num, uint64_fmt_generic(num, u, 10));
 }
 
-int json_int(json* j, int64_t i) {
-  char num[UINT64_FMT];
-  return scalar(j, num, int64_fmt_generic(num, i, 10));
-}
-
 int json_bool(json* j, bool v) {
   return v ? scalar(j, "true", 4) : scalar(j, "false", 5);
 }

@@ -41,7 +41,6 @@ int json_keys(json* j, char const* s);
 int json_bytes(json* j, char const* s, size_t n);
 int json_str(json* j, char const* s);
 int json_uint(json* j, uint64_t u);
-int json_int(json* j, int64_t i);
 int json_bool(json* j, bool v);
 int json_null(json* j);
 // Ends the text with a newline and flushes the stream: 1 when the top-level

@@ -3,8 +3,6 @@
 
 #include <sys/types.h>
 
-#include <cstddef>
-
 struct stralloc;
 
 using iofunc = ssize_t (*)(int fd, char* buf, size_t len);

@@ -3,11 +3,13 @@
 #include <signal.h>
 #include <strings.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "lib/fmtscan.h"
-#include "lib/gol.h"
+#include "lib/stringkey.h"
 
 constexpr sig_row sig_table[] = {
     {"ABRT", SIGABRT},     {"ALRM", SIGALRM}, {"BUS", SIGBUS},   {"CHLD", SIGCHLD},
@@ -18,7 +20,7 @@ constexpr sig_row sig_table[] = {
     {"TTOU", SIGTTOU},     {"URG", SIGURG},   {"USR1", SIGUSR1}, {"USR2", SIGUSR2},
     {"VTALRM", SIGVTALRM}, {"XCPU", SIGXCPU}, {"XFSZ", SIGXFSZ},
 };
-constexpr size_t sig_table_len = sizeof sig_table / sizeof sig_table[0];
+constexpr size_t sig_table_len = std::size(sig_table);
 
 namespace {
 
@@ -36,7 +38,6 @@ constexpr bool sorted_for_bsearch() {
     if (!caseless_less(sig_table[k - 1].name, sig_table[k].name)) return false;
   return true;
 }
-static_assert(sig_table_len == 27);
 static_assert(sorted_for_bsearch(), "sig_table must be strictly sorted, ignoring case");
 
 }  // namespace

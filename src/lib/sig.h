@@ -1,4 +1,4 @@
-// Signal names: the 27 names of the table, upper case without "SIG", each
+// Signal names: the names of the table, upper case without "SIG", each
 // carrying this platform's number.
 #pragma once
 

@@ -8,7 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <type_traits>
+// include-what-you-use misses the trait in the class template below.
+#include <type_traits>  // IWYU pragma: keep
 
 // Under AddressSanitizer the unused tail of the inline storage is poisoned,
 // so that a write one element past n is seen as it would be on the heap.

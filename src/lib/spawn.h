@@ -5,7 +5,6 @@
 
 #include <sys/types.h>
 
-#include <cstddef>
 #include <cstdint>
 
 inline constexpr uint16_t SPAWN_UNBLOCK_SIGNALS = 0x0002;

@@ -3,8 +3,6 @@
 #include "lib/stralloc.h"
 
 #include <cerrno>
-#include <cstdint>
-#include <cstdlib>
 #include <cstring>
 
 #include "lib/alloc.h"
@@ -45,15 +43,11 @@ int stralloc_catb(stralloc* sa, char const* s, size_t n) {
   // so find the piece again by its offset afterwards.
   bool const inside = sa->data && n && s >= sa->data && s < sa->data + sa->len;
   size_t const off = inside ? static_cast<size_t>(s - sa->data) : 0;
-  if (!stralloc_readyplus_tuned(sa, n, 8, 1, 8)) return 0;
+  if (!stralloc_readyplus(sa, n)) return 0;
   if (inside) s = sa->data + off;
   if (n) memmove(sa->data + sa->len, s, n);
   sa->len += n;
   return 1;
-}
-
-int stralloc_cats(stralloc* sa, char const* s) {
-  return stralloc_catb(sa, s, strlen(s));
 }
 
 void stralloc_free(stralloc* sa) {

@@ -92,3 +92,7 @@ bool strerr_info(buffer* b, std::initializer_list<char const*> pieces) {
 void strerr_die_write_stdout() {
   strerr_diesys(EXIT_SYSTEM, {"unable to ", "write to stdout"});
 }
+
+void strerr_die_alloc(char const* what) {
+  strerr_diesys(EXIT_SYSTEM, {"unable to ", "allocate ", what});
+}

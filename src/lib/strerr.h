@@ -51,3 +51,6 @@ bool strerr_info(buffer* b, std::initializer_list<char const*> pieces);
 
 // Exit 111 with "unable to write to stdout" and errno.
 [[noreturn]] void strerr_die_write_stdout();
+// Exit 111 with "unable to allocate ", what, and errno: the one wording of
+// storage that cannot be had.
+[[noreturn]] void strerr_die_alloc(char const* what);

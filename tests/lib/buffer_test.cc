@@ -1,6 +1,7 @@
 #include "lib/buffer.h"
 
 #include <fcntl.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -81,7 +82,7 @@ TEST_F(Output, ShortWritesAreContinued) {
   rec.limit = 2;
   EXPECT_EQ(buffer_putsflush(&b, "abcdefghijklmnop"), 16);
   EXPECT_EQ(rec.written, "abcdefghijklmnop");
-  EXPECT_TRUE(cbuffer_isempty(&b.ring));
+  EXPECT_EQ(cbuffer_len(&b.ring), 0u);
 }
 
 TEST_F(Output, FailedWriteKeepsBytesQueued) {

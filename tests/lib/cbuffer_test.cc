@@ -1,5 +1,7 @@
 #include "lib/cbuffer.h"
 
+#include <sys/uio.h>
+
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -63,7 +65,7 @@ TEST(Cbuffer, PutAndGetWrapAround) {
   memset(out, 0, sizeof out);
   EXPECT_EQ(cbuffer_get(&c, out, sizeof out), 7u);
   EXPECT_STREQ(out, "fgklmno");
-  EXPECT_TRUE(cbuffer_isempty(&c));
+  EXPECT_EQ(cbuffer_len(&c), 0u);
   EXPECT_EQ(cbuffer_get(&c, out, sizeof out), 0u);
 }
 
@@ -74,7 +76,7 @@ TEST(Cbuffer, SeeksAreCutToWhatIsThere) {
   EXPECT_EQ(cbuffer_len(&c), 7u);
   EXPECT_EQ(cbuffer_rseek(&c, 3), 3u);
   EXPECT_EQ(cbuffer_rseek(&c, 100), 4u);
-  EXPECT_TRUE(cbuffer_isempty(&c));
+  EXPECT_EQ(cbuffer_len(&c), 0u);
   EXPECT_EQ(c.readpos, 7u);
 }
 

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -189,6 +190,34 @@ TEST(Fmtscan, Formatting) {
   EXPECT_EQ(uint64_fmt_generic(buf, 5, 0), 0u);
   EXPECT_EQ(uint64_fmt_generic(buf, 5, 1), 0u);
   EXPECT_EQ(int64_fmt_generic(buf, -5, 37), 0u);
+}
+
+// The string forms: decimal, a NUL right after the last digit, the extremes
+// filling the room exactly.
+TEST(Fmtscan, StringFormsEndWithANul) {
+  struct {
+    uint64_t u;
+    char const* want;
+  } const unsigned_cases[] = {{0, "0"}, {9, "9"}, {10, "10"}, {UINT64_MAX, "18446744073709551615"}};
+  for (auto const& c : unsigned_cases) {
+    char s[UINT64_FMT];
+    memset(s, '#', sizeof s);
+    EXPECT_EQ(uint64_fmt_str(s, c.u), s);
+    EXPECT_STREQ(s, c.want);
+  }
+  struct {
+    int64_t i;
+    char const* want;
+  } const signed_cases[] = {{0, "0"},
+                            {-1, "-1"},
+                            {INT64_MAX, "9223372036854775807"},
+                            {INT64_MIN, "-9223372036854775808"}};
+  for (auto const& c : signed_cases) {
+    char s[UINT64_FMT];
+    memset(s, '#', sizeof s);
+    EXPECT_EQ(int64_fmt_str(s, c.i), s);
+    EXPECT_STREQ(s, c.want);
+  }
 }
 
 TEST(Fmtscan, FormatThenScanRoundTrips) {

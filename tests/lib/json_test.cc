@@ -1,5 +1,7 @@
 #include "lib/json.h"
 
+#include <sys/uio.h>
+
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -90,8 +92,6 @@ TEST(JsonWriter, NumbersBooleansAndNull) {
   } const rows[] = {
       {[](json* j) { return json_uint(j, 0); }, "0"},
       {[](json* j) { return json_uint(j, UINT64_MAX); }, "18446744073709551615"},
-      {[](json* j) { return json_int(j, -1); }, "-1"},
-      {[](json* j) { return json_int(j, INT64_MIN); }, "-9223372036854775808"},
       {[](json* j) { return json_bool(j, true); }, "true"},
       {[](json* j) { return json_bool(j, false); }, "false"},
       {[](json* j) { return json_null(j); }, "null"},

@@ -43,11 +43,11 @@ TEST(Stralloc, GrowthIsNeededPlusAnEighthPlusEight) {
     SCOPED_TRACE(std::to_string(r.have_cap) + "/" + std::to_string(r.n));
     stralloc sa = stralloc_zero;
     if (r.have_cap) {
-      ASSERT_TRUE(stralloc_ready(&sa, 1));
+      ASSERT_TRUE(stralloc_readyplus(&sa, 1));
       sa.data = static_cast<char*>(realloc(sa.data, r.have_cap));
       sa.cap = r.have_cap;
     }
-    ASSERT_EQ(stralloc_ready(&sa, r.n), 1);
+    ASSERT_EQ(stralloc_readyplus(&sa, r.n), 1);  // len is 0: n in all
     EXPECT_EQ(sa.cap, r.want_cap);
     EXPECT_EQ(sa.len, 0u);
     stralloc_free(&sa);
@@ -96,13 +96,13 @@ TEST(Stralloc, RefusedGrowthLeavesTheStringUsable) {
   GTEST_SKIP() << "the sanitizer aborts on impossible allocations";
 #else
   stralloc sa = stralloc_zero;
-  ASSERT_TRUE(stralloc_cats(&sa, "abc"));
+  ASSERT_TRUE(stralloc_catb(&sa, "abc", 3));
   char* data = sa.data;
-  EXPECT_EQ(stralloc_ready(&sa, SIZE_MAX / 2), 0);
+  EXPECT_EQ(stralloc_readyplus(&sa, SIZE_MAX / 2), 0);
   EXPECT_EQ(errno, ENOMEM);
   EXPECT_EQ(sa.data, data);
   EXPECT_EQ(str(sa), "abc");
-  ASSERT_TRUE(stralloc_cats(&sa, "d"));
+  ASSERT_TRUE(stralloc_catb(&sa, "d", 1));
   EXPECT_EQ(str(sa), "abcd");
   stralloc_free(&sa);
 #endif
@@ -118,14 +118,14 @@ TEST(Stralloc, AppendsAccumulateAcrossGrowth) {
     ASSERT_LE(sa.len, sa.cap);
   }
   EXPECT_EQ(str(sa), want);
-  ASSERT_TRUE(stralloc_cats(&sa, "end"));
+  ASSERT_TRUE(stralloc_catb(&sa, "end", 3));
   EXPECT_EQ(str(sa), want + "end");
   stralloc_free(&sa);
 }
 
 TEST(Stralloc, AppendingItsOwnBytesSurvivesTheBlockMoving) {
   stralloc sa = stralloc_zero;
-  ASSERT_TRUE(stralloc_cats(&sa, "abcdefgh"));
+  ASSERT_TRUE(stralloc_catb(&sa, "abcdefgh", 8));
   for (int i = 0; i < 12; ++i) ASSERT_TRUE(stralloc_catb(&sa, sa.data, sa.len));
   EXPECT_EQ(sa.len, 8u << 12);
   for (size_t i = 0; i < sa.len; ++i) ASSERT_EQ(sa.data[i], "abcdefgh"[i % 8]) << i;

@@ -70,6 +70,8 @@ TEST(Strerr, EachFormHasItsKindAndExit) {
        222, std::string("p: fatal: unable to spawn t: ") + strerror(ENOENT) + "\n"},
       {[] { errno = ENOSPC, strerr_die_write_stdout(); }, 111,
        std::string("p: fatal: unable to write to stdout: ") + strerror(ENOSPC) + "\n"},
+      {[] { errno = ENOMEM, strerr_die_alloc("pid list"); }, 111,
+       std::string("p: fatal: unable to allocate pid list: ") + strerror(ENOMEM) + "\n"},
       {[] { strerr_die(111, {"gone"}); }, 111, "p: fatal: gone\n"},
       {[] {
          errno = EPERM, strerr_diesys(111, {"unable to ", "kill"});

@@ -1,12 +1,12 @@
 // After a failed change run: which atomic services moved all the same, by
 // the compiled database's names, on standard output.
-#include <cerrno>
 #include <cstdint>
 
-#include "commands/exitcode.h"
+#include "commands/kx_exitcode.h"
 #include "commands/live.h"
 #include "data/tuvo_db.h"
 #include "lib/buffer.h"
+#include "lib/exitcode.h"
 #include "lib/fd.h"
 #include "lib/openfile.h"
 #include "lib/strerr.h"
