@@ -252,7 +252,8 @@ int tuvo_db_load(int dirfd, tuvo_db_t* db) {
   keep const what = have < need ? keep::block : keep::records;
   uint32_t* nul_from = nullptr;
   bool ok = true;
-  if (TUVO_DB_HEADER_LEN + ssize <= have) {
+  // The block fits whenever the records do (need counts it).
+  if (what == keep::records || TUVO_DB_HEADER_LEN + ssize <= have) {
     db->strings = static_cast<char*>(alloc_checked(ssize, 1));
     nul_from = static_cast<uint32_t*>(alloc_checked(nul_index_len(db->strings_size), 4));
     ok = db->strings && nul_from;
