@@ -192,8 +192,10 @@ from ansible_collections.orv.orv.plugins.module_utils.orv import (
     COMMON_ARGS, base_command, check_timeout, fail_run, process_entries, process_moved,
     process_plan, state_lines, status_array)
 
-# What orv is asked to refuse or take in place of the names.
-PROBE_NAME = 'probe'
+# What orv is asked to refuse or take in place of the names: under the
+# probe's scan directory, a file, its stat fails with ENOTDIR; under a real
+# one it could only be missing, never a service that something reaches.
+PROBE_NAME = 'orv.orv-probe/none'
 # orv's exit code when it cannot examine a service directory: the probe's
 # scan directory is a file, so every option was taken by then.
 EXIT_SYSTEM = 111

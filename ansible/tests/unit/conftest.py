@@ -24,7 +24,8 @@ from ansible.module_utils.common.text.converters import to_bytes
 # turn, the last one repeated. An answer is {rc, out, err}; out may carry
 # bytes that are not UTF-8 as surrogate escapes. With "lock", the fake first
 # takes orv's locks in --livedir as orv does (writing "waiting", then "took"
-# beside itself), and with "hold" it keeps them until "release" appears.
+# beside itself, each holding its pid), and with "hold" it keeps them until
+# "release" appears.
 FAKE_ORV = r'''
 import fcntl, json, os, sys, time
 here = os.path.dirname(os.path.abspath(__file__))
@@ -52,7 +53,9 @@ with open(counts_path, 'w') as f:
     json.dump(counts, f)
 answer = answers[key][min(n, len(answers[key]) - 1)]
 def mark(name):
-    open(os.path.join(here, name), 'w').close()
+    with open(os.path.join(here, name + '.tmp'), 'w') as f:
+        f.write('%d\n' % os.getpid())
+    os.rename(os.path.join(here, name + '.tmp'), os.path.join(here, name))
 if answer.get('lock'):
     live = os.open(os.path.join(opts['livedir'], 'lock'), os.O_RDWR | os.O_CREAT, 0o644)
     mark('waiting')

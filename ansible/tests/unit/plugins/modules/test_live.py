@@ -11,6 +11,10 @@ __metaclass__ = type
 
 import json
 import os
+import signal
+import subprocess
+import sys
+import time
 
 import pytest
 
@@ -263,3 +267,51 @@ def test_live_dir_follows_orv(monkeypatch):
     assert live.live_dir(M) == '/sandbox/live'
     M.params = dict(livedir='/given')
     assert live.live_dir(M) == '/given'
+
+
+def runs(pid):
+    try:
+        os.kill(pid, 0)
+    except OSError:
+        return False
+    try:
+        with open('/proc/%d/stat' % pid) as f:
+            return f.read().rsplit(')', 1)[1].split()[0] != 'Z'
+    except (IOError, OSError):
+        return True
+
+
+@pytest.mark.parametrize('sig', [signal.SIGTERM, signal.SIGINT, signal.SIGHUP])
+def test_an_ended_task_takes_its_waiting_orv_along(fake_orv, held, livedir, tmp_path, sig):
+    # The task ends (Ctrl-C, an async timeout) while orv waits for the lock:
+    # orv must not wait on and change things once nobody reports them.
+    holder = held()
+    fake_orv.answer({NAMED + 'web': js(('web', False)), ALL: every(False),
+                     'live start -- web': LOCKING})
+    args = tmp_path / 'args.json'
+    args.write_text(json.dumps({'ANSIBLE_MODULE_ARGS': dict(
+        name=['web'], state='started', orv=fake_orv.path, livedir=livedir, lock_timeout=600,
+        _ansible_tmpdir=str(tmp_path), _ansible_remote_tmp=str(tmp_path))}))
+    code = 'from ansible_collections.orv.orv.plugins.modules import live; live.main()'
+    module = subprocess.Popen([sys.executable, '-c', code, str(args)],
+                              env=dict(os.environ, PYTHONPATH=os.pathsep.join(sys.path)),
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    waiting = os.path.join(fake_orv.folder, 'waiting')
+    while not os.path.exists(waiting) and module.poll() is None:
+        time.sleep(0.01)
+    assert module.poll() is None, module.communicate()
+    with open(waiting) as f:
+        orv_pid = int(f.read())
+    module.send_signal(sig)
+    module.communicate()
+    assert module.returncode == -sig
+    # orv is gone (or a zombie nobody reaps): the lock, let go now, stays
+    # untaken.
+    for _ in range(1000):
+        if not runs(orv_pid):
+            break
+        time.sleep(0.01)
+    else:
+        pytest.fail('orv %d still runs after its task ended' % orv_pid)
+    holder.release()
+    assert not fake_orv.marked('took')

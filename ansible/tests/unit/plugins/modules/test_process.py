@@ -17,6 +17,7 @@ import pytest
 from ansible_collections.orv.orv.plugins.modules import process
 
 STATUS = 'process status --json -- '
+PROBE = process.PROBE_NAME
 SCANDIR_FILE = 'probe-scandir'
 
 
@@ -58,54 +59,54 @@ DOWN2 = js(rec('db', 0), rec('web', 0))
 ROWS = [
     # orv refuses the signal: nothing runs.
     ('refused signal', dict(state='signalled', signal='BOGUS'), UP2,
-     {'process kill --signal=BOGUS -- probe': REFUSED_SIGNAL},
-     ['process kill --signal=BOGUS -- probe'], False, True, '--signal= argument must be'),
+     {'process kill --signal=BOGUS -- ' + PROBE: REFUSED_SIGNAL},
+     ['process kill --signal=BOGUS -- ' + PROBE], False, True, '--signal= argument must be'),
     ('refused number', dict(state='signalled', signal='4294967296'), UP2,
-     {'process kill --signal=4294967296 -- probe': REFUSED_SIGNAL},
-     ['process kill --signal=4294967296 -- probe'], False, True, '--signal= argument'),
+     {'process kill --signal=4294967296 -- ' + PROBE: REFUSED_SIGNAL},
+     ['process kill --signal=4294967296 -- ' + PROBE], False, True, '--signal= argument'),
     # Refused although it would reach nothing.
     ('refused, nothing up', dict(state='signalled', signal='BOGUS'), DOWN2,
-     {'process kill --signal=BOGUS -- probe': REFUSED_SIGNAL},
-     ['process kill --signal=BOGUS -- probe'], False, True, '--signal= argument'),
+     {'process kill --signal=BOGUS -- ' + PROBE: REFUSED_SIGNAL},
+     ['process kill --signal=BOGUS -- ' + PROBE], False, True, '--signal= argument'),
     # orv refuses an option (here a timeout it does not take).
     ('refused option', dict(state='stopped', timeout=5), UP2,
-     {'process stop --wait --timeout=5 -- probe': {'rc': 100, 'err': 'orvctl: fatal: no\n'}},
-     ['process stop --wait --timeout=5 -- probe'], False, True, 'orvctl: fatal: no'),
+     {'process stop --wait --timeout=5 -- ' + PROBE: {'rc': 100, 'err': 'orvctl: fatal: no\n'}},
+     ['process stop --wait --timeout=5 -- ' + PROBE], False, True, 'orvctl: fatal: no'),
     # Signals that reach nothing.
     ('signal 0', dict(state='signalled', signal='0'), UP2,
-     {'process kill --signal=0 -- probe': ACCEPTED},
-     ['process kill --signal=0 -- probe'], False, False, 'signal 0 sends nothing'),
+     {'process kill --signal=0 -- ' + PROBE: ACCEPTED},
+     ['process kill --signal=0 -- ' + PROBE], False, False, 'signal 0 sends nothing'),
     ('SIG0', dict(state='signalled', signal='sig0'), UP2,
-     {'process kill --signal=sig0 -- probe': ACCEPTED},
-     ['process kill --signal=sig0 -- probe'], False, False, 'signal 0 sends nothing'),
+     {'process kill --signal=sig0 -- ' + PROBE: ACCEPTED},
+     ['process kill --signal=sig0 -- ' + PROBE], False, False, 'signal 0 sends nothing'),
     ('no process up', dict(state='signalled', signal='HUP'), DOWN2,
-     {'process kill --signal=HUP -- probe': ACCEPTED},
-     ['process kill --signal=HUP -- probe'], False, False, 'no process to signal'),
+     {'process kill --signal=HUP -- ' + PROBE: ACCEPTED},
+     ['process kill --signal=HUP -- ' + PROBE], False, False, 'no process to signal'),
     ('unknown number', dict(state='signalled', signal=99999), UP2,
-     {'process kill --signal=99999 -- probe': ACCEPTED},
-     ['process kill --signal=99999 -- probe'], False, False, 'not a signal of this host'),
+     {'process kill --signal=99999 -- ' + PROBE: ACCEPTED},
+     ['process kill --signal=99999 -- ' + PROBE], False, False, 'not a signal of this host'),
     ('flagged record', dict(state='signalled', signal='TSTP'), js(rec('db', 10, 2), rec('web', 0)),
-     {'process kill --signal=TSTP -- probe': ACCEPTED},
-     ['process kill --signal=TSTP -- probe'], False, False, 'no process to signal'),
+     {'process kill --signal=TSTP -- ' + PROBE: ACCEPTED},
+     ['process kill --signal=TSTP -- ' + PROBE], False, False, 'no process to signal'),
     # A signal goes to the processes that run, and is a change.
     ('one up', dict(state='signalled', signal='HUP'), MIXED,
-     {'process kill --signal=HUP -- probe': ACCEPTED, 'process kill --signal=HUP -- db': {}},
-     ['process kill --signal=HUP -- probe', 'process kill --signal=HUP -- db', STATUS + 'db web'],
+     {'process kill --signal=HUP -- ' + PROBE: ACCEPTED, 'process kill --signal=HUP -- db': {}},
+     ['process kill --signal=HUP -- ' + PROBE, 'process kill --signal=HUP -- db', STATUS + 'db web'],
      True, False, None),
     # A run that fails and visibly moves nothing is no change.
     ('failed kill', dict(state='signalled', signal='HUP'), UP2,
-     {'process kill --signal=HUP -- probe': ACCEPTED,
+     {'process kill --signal=HUP -- ' + PROBE: ACCEPTED,
       'process kill --signal=HUP -- db web': {'rc': 111, 'err': 'orv-send: fatal: no supervisor\n'}},
-     ['process kill --signal=HUP -- probe', 'process kill --signal=HUP -- db web', STATUS + 'db web'],
+     ['process kill --signal=HUP -- ' + PROBE, 'process kill --signal=HUP -- db web', STATUS + 'db web'],
      False, True, 'no supervisor'),
     ('started', dict(state='started'), MIXED,
-     {'process start --wait -- probe': ACCEPTED, 'process start --wait -- web': {}},
-     ['process start --wait -- probe', 'process start --wait -- web', STATUS + 'db web'],
+     {'process start --wait -- ' + PROBE: ACCEPTED, 'process start --wait -- web': {}},
+     ['process start --wait -- ' + PROBE, 'process start --wait -- web', STATUS + 'db web'],
      True, False, None),
     ('nothing to start', dict(state='started'), UP2, {}, [], False, False, None),
     ('restarted', dict(state='restarted', wait=False), UP2,
-     {'process restart -- probe': ACCEPTED, 'process restart -- db web': {}},
-     ['process restart -- probe', 'process restart -- db web', STATUS + 'db web'], True, False, None),
+     {'process restart -- ' + PROBE: ACCEPTED, 'process restart -- db web': {}},
+     ['process restart -- ' + PROBE, 'process restart -- db web', STATUS + 'db web'], True, False, None),
 ]
 
 
@@ -120,7 +121,7 @@ def test_process(run_process, fake_orv, row):
         assert msg in r['msg']
     # The probe sees a scan directory that is a file, where nothing can run.
     for words, opts in fake_orv.calls(opts=True):
-        if words.endswith(' probe'):
+        if words.endswith(' ' + PROBE):
             assert os.path.isfile(opts['scandir'])
             assert os.path.basename(opts['scandir']) == SCANDIR_FILE
 
@@ -131,7 +132,7 @@ def test_process_check_mode(run_process, fake_orv, row):
     label, args, before, answers, calls, changed, failed, msg = row
     r = run_process(dict(answers, **{STATUS + 'db web': before}), check=True,
                     name=['db', 'web'], **args)
-    assert fake_orv.calls() == [STATUS + 'db web'] + [c for c in calls if c.endswith(' probe')]
+    assert fake_orv.calls() == [STATUS + 'db web'] + [c for c in calls if c.endswith(' ' + PROBE)]
     if label != 'failed kill':
         assert r['changed'] == changed
         assert bool(r.get('failed')) == failed
@@ -141,7 +142,7 @@ def test_process_check_mode(run_process, fake_orv, row):
 
 def test_failed_run_that_moved_something(run_process):
     r = run_process({STATUS + 'db web': [UP2, js(rec('db', 12), rec('web', 11))],
-                     'process restart --wait -- probe': ACCEPTED,
+                     'process restart --wait -- ' + PROBE: ACCEPTED,
                      'process restart --wait -- db web': {'rc': 1}},
                     name=['db', 'web'], state='restarted')
     assert r['failed'] and r['changed']
@@ -165,7 +166,7 @@ def test_timeout_out_of_range(run_process, fake_orv):
 
 def test_diff_uses_the_names_given(run_process):
     r = run_process({STATUS + 'db web': js(dict(rec('db', 0), service=[100, 255]), rec('web', 0)),
-                     'process start --wait -- probe': ACCEPTED},
+                     'process start --wait -- ' + PROBE: ACCEPTED},
                     check=True, name=['db', 'web'], state='started')
     assert r['diff'] == dict(before='db/down\nweb/down\n', after='db/up\nweb/up\n')
 
