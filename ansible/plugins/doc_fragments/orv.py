@@ -17,14 +17,12 @@ options:
     type: path
   livedir:
     description:
-      - The service manager's live directory (orv's C(--livedir)); orv's own default when unset.
+      - The service manager's live directory (orv's C(--livedir)); when unset, orv's own choice, the
+        C(livedir) environment variable of the module's environment, else C(/run/orvctl).
     type: path
   scandir:
     description:
-      - The supervision tree's scan directory (orv's C(--scandir)); orv's own default when unset.
-    type: path
-  repodir:
-    description:
-      - The service set repository (orv's C(--repodir)); orv's own default when unset.
+      - The supervision tree's scan directory (orv's C(--scandir)); when unset, orv's own choice, the
+        C(scandir) environment variable of the module's environment, else C(/run/service).
     type: path
 '''

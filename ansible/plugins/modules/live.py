@@ -17,6 +17,9 @@ description:
   - Reads the current state with C(orv live status --with-essentials --json) first, so that
     C(started) and C(stopped) change nothing when every atomic service that the names stand for is
     already up, or already down.
+  - Outside check mode, reads the state of every service before and after a change, so that the
+    returned C(services) and the diff show every atomic service whose state changed, named or not;
+    stopping a service takes down what depends on it, starting one brings up what it needs.
   - Runs C(orv), found on the managed host's search path or given by C(orv), never the service
     manager's tools directly and never a shell.
 author:
@@ -37,9 +40,25 @@ options:
     choices: [ started, stopped, restarted ]
   timeout:
     description:
-      - Abort the change if it is not done after this many milliseconds; C(0) for no limit.
+      - Bounds the change itself, once orv holds the service manager's locks, in milliseconds
+        (orv's C(--timeout)); C(0) for no limit. The service manager aborts a change that is not done
+        in time; nothing else ever cuts a change short.
+      - It does not cover the wait for the locks; C(lock_timeout) does.
     type: int
     default: 0
+  lock_timeout:
+    description:
+      - Bounds the wait for the service manager's locks, in seconds, before anything changes.
+      - orv takes the live directory's lock, then the compiled database's, and waits as long as another
+        process holds either (another orv, or the service manager's own tools). When another process
+        still holds one after this many seconds, orv is ended before it has done anything and the task
+        fails, not changed, saying that the live lock was held. C(0) fails at once when a lock is held.
+      - Once orv holds both locks, the change runs to its end, bounded only by C(timeout).
+      - The module tells orv's wait from the change by asking the system which process holds each
+        lock; on a system whose lock records it does not know (other than Linux and the BSDs) the wait
+        is not bounded, and the module warns.
+    type: int
+    default: 60
 extends_documentation_fragment:
   - ansible.builtin.action_common_attributes
   - orv.orv.orv
@@ -47,17 +66,25 @@ attributes:
   check_mode:
     support: full
     details:
-      - When a change is due, runs orv's dry run (C(--dry-run)) and returns what it would do in C(stdout).
+      - When a change is due, runs orv's dry run (C(--dry-run)), whose lines are in C(stdout_lines).
+      - The service manager decides what a change pulls in with the named services, and the dry run
+        says it in its own words, so in check mode C(services) and the diff cover the named services
+        only, and C(msg) says so. The dry run's lines show the rest.
+      - A dry run that fails makes the task fail, not changed.
   diff_mode:
     support: full
     details:
       - One line per atomic service, its name and C(/up) or C(/down), before and after.
+      - Outside check mode, every atomic service whose state changed, named or not; in check mode, the
+        named services only.
   platform:
     platforms: posix
 notes:
   - Essential services are included in the state that is compared when they are named, or held by a named bundle.
   - When a change fails, the task fails with orv's exit code in C(rc); orv's report of the services that
-    changed all the same is in C(msg) and C(stdout), the service manager's own message in C(stderr).
+    changed all the same is in C(msg) and C(stdout), the service manager's own message in C(stderr). The task
+    counts as changed when any service's state changed.
+  - C(changed) is true when a service's state changed; after C(restarted), always.
 requirements:
   - orv on the managed host.
 seealso:
@@ -71,11 +98,12 @@ EXAMPLES = r'''
     name: web
     state: started
 
-- name: Take the default bundle down, giving up after ten seconds
+- name: Take the default bundle down, giving the change ten seconds and the locks two minutes
   orv.orv.live:
     name: [ default ]
     state: stopped
     timeout: 10000
+    lock_timeout: 120
 
 - name: Restart db and cache in a sandbox's live directory
   orv.orv.live:
@@ -87,7 +115,10 @@ EXAMPLES = r'''
 
 RETURN = r'''
 services:
-  description: The status of the atomic services that the names stand for, after the run, as C(orv live status --json) gives it.
+  description:
+    - The atomic services that the names stand for, then every other atomic service whose state the run
+      changed, each with its state after the run (what C(orv live status --json) gives).
+    - In check mode, the named services only, with the state the run would give them.
   returned: success, and failure of the change
   type: list
   elements: dict
@@ -100,7 +131,11 @@ services:
       description: Whether the service is up.
       type: bool
       sample: true
-  sample: [ { name: web, up: true } ]
+  sample: [ { name: mount-fs, up: false }, { name: db, up: false }, { name: web, up: false } ]
+msg:
+  description: In check mode, when a change is due, what C(services) and the diff cover.
+  returned: check mode, when a change is due
+  type: str
 cmd:
   description: The orv command that changed the state, or that check mode ran as a dry run.
   returned: when a change ran or would run
@@ -113,29 +148,54 @@ rc:
   type: int
   sample: 1
 stdout:
-  description: What orv printed on standard output; after a failed change, its report of the services that changed.
+  description:
+    - What orv printed on standard output; after a failed change, its report of the services that changed;
+      in check mode, the dry run's lines.
   returned: when a change ran or would run
   type: str
-  sample: "orvctl: the following services were brought up: db\n"
+  sample: "would stop web\n"
 stderr:
   description: What orv printed on standard error.
   returned: when a change ran or would run
   type: str
   sample: "tuvo: fatal: unable to start web\n"
+lock:
+  description: The lock file that another process held past C(lock_timeout).
+  returned: failure, when the live lock was held
+  type: str
+  sample: /run/orvctl/lock
+lock_holder:
+  description: The process id of the lock's holder (0 for one that the host does not show).
+  returned: failure, when the live lock was held
+  type: int
+  sample: 4242
 '''
+
+import os
 
 from ansible.module_utils.basic import AnsibleModule
 from ansible_collections.orv.orv.plugins.module_utils.orv import (
-    COMMON_ARGS, base_command, fail_run, live_plan, state_lines, status_array)
+    COMMON_ARGS, base_command, check_timeout, fail_run, live_changes, live_moved, live_plan,
+    state_lines, status_array)
+from ansible_collections.orv.orv.plugins.module_utils.live_lock import run_bounded
+
+CHECK_MODE_NOTE = ('check mode: services and the diff cover the named services only; what the '
+                   'service manager would change with them is in the dry run, stdout_lines')
 
 
 def status(module, base, names):
-    """The status of the atomic services of names; of every service when
-    names is empty."""
+    """The status of the atomic services of names, essential ones
+    included; of every service when names is empty."""
     cmd = base + ['live', 'status', '--with-essentials', '--json']
     if names:
         cmd += ['--'] + names
-    return status_array(module, cmd, 'orv live status')
+    return status_array(module, cmd, 'orv live status', 'live')
+
+
+def live_dir(module):
+    """The live directory orv works on: the option, else orv's environment
+    variable, else orv's default."""
+    return module.params['livedir'] or os.environ.get('livedir') or '/run/orvctl'
 
 
 def main():
@@ -144,45 +204,55 @@ def main():
             name=dict(type='list', elements='str', required=True, aliases=['service']),
             state=dict(type='str', required=True, choices=['started', 'stopped', 'restarted']),
             timeout=dict(type='int', default=0),
+            lock_timeout=dict(type='int', default=60),
             **COMMON_ARGS
         ),
         supports_check_mode=True,
     )
-    names = module.params['name']
+    p = module.params
+    names = p['name']
     if not names:
         module.fail_json(msg='name: at least one service is needed')
-    if module.params['timeout'] < 0:
-        module.fail_json(msg='timeout: milliseconds, 0 or more')
+    check_timeout(module)
+    if p['lock_timeout'] < 0:
+        module.fail_json(msg='lock_timeout: seconds, 0 or more')
     base = base_command(module)
-    before = status(module, base, names)
-    sub, expected = live_plan(before, module.params['state'])
-    result = dict(changed=sub is not None, services=before)
+    named = status(module, base, names)
+    sub, expected = live_plan(named, p['state'])
     if sub is None:
-        module.exit_json(**result)
+        module.exit_json(changed=False, services=named)
 
     cmd = base + ['live', sub]
-    if module.params['timeout']:
-        cmd.append('--timeout=%d' % module.params['timeout'])
+    if p['timeout']:
+        cmd.append('--timeout=%d' % p['timeout'])
     if module.check_mode:
         cmd.append('--dry-run')
     cmd += ['--'] + names
-    # What a failed change did to services outside the names counts too.
     everything = None if module.check_mode else status(module, base, [])
-    rc, out, err = module.run_command(cmd)
-    result.update(cmd=cmd, rc=rc, stdout=out, stderr=err)
+    rc, out, err, held = run_bounded(module, cmd, live_dir(module), p['lock_timeout'])
+    if held:
+        pid, lock = held
+        by = 'process %d' % pid if pid else 'a process this host does not show'
+        module.fail_json(msg='the live lock was held: %s was held by %s for more than %d s; orv was '
+                         'ended before it changed anything' % (lock, by, p['lock_timeout']),
+                         changed=False, services=named, cmd=cmd, lock=lock, lock_holder=pid)
+
     if module.check_mode:
-        after = expected
+        before, after = named, expected
+        result = dict(changed=rc == 0, services=expected, msg=CHECK_MODE_NOTE)
     else:
-        after = status(module, base, names)
-        result['services'] = after
-    if module._diff:
+        now = status(module, base, [])
+        before, after = live_changes(named, everything, now)
+        result = dict(changed=(sub == 'restart' and rc == 0) or live_moved(everything, now),
+                      services=after)
+    if module._diff and not (module.check_mode and rc != 0):
         result['diff'] = dict(before=state_lines(before), after=state_lines(after))
     if rc != 0:
+        if module.check_mode:
+            result = dict(changed=False, services=named)
         # A change that failed part-way may still have changed something.
-        result['changed'] = not module.check_mode and status(module, base, []) != everything
-        del result['cmd'], result['rc'], result['stdout'], result['stderr']
         fail_run(module, 'orv live %s' % sub, cmd, rc, out, err, **result)
-    module.exit_json(**result)
+    module.exit_json(cmd=cmd, rc=rc, stdout=out, stderr=err, **result)
 
 
 if __name__ == '__main__':

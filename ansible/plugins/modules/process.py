@@ -32,7 +32,11 @@ options:
     aliases: [ service ]
   state:
     description:
-      - C(started) and C(stopped) are idempotent; C(restarted) and C(signalled) always run and report a change.
+      - C(started) and C(stopped) are idempotent; C(restarted) always runs and reports a change.
+      - C(signalled) sends C(signal) to the named processes that run; it reports a change when at least one
+        process is signalled, and none when nothing would be sent (no process runs, signal C(0), a signal
+        number this host does not know, or, for a signal that orv sends itself rather than through the
+        supervisor, only processes whose record says not to).
     type: str
     required: true
     choices: [ started, stopped, restarted, signalled ]
@@ -57,6 +61,7 @@ options:
   timeout:
     description:
       - With C(wait), give up after this many milliseconds; C(0) for no limit.
+      - orv takes no lock for processes, so nothing else waits.
     type: int
     default: 0
 extends_documentation_fragment:
@@ -66,7 +71,11 @@ attributes:
   check_mode:
     support: full
     details:
-      - Reads the status and says whether a change is due; runs nothing else (orv has no dry run for processes).
+      - Reads the status and says whether a change is due; runs nothing that acts on a process (orv has no
+        dry run for processes).
+      - Asks orv whether it takes the command, with a scan directory where nothing can run, so that a
+        command that orv refuses (an unknown signal, a timeout out of range) fails in check mode as it would
+        outside.
   diff_mode:
     support: full
     details:
@@ -75,6 +84,8 @@ attributes:
     platforms: posix
 notes:
   - When orv fails, the task fails with orv's exit code in C(rc) and orv's messages in C(msg), C(stdout) and C(stderr).
+  - A command that orv refuses fails before anything runs, not changed. A change that fails counts as changed
+    only when a process visibly came up, went down or was replaced.
 requirements:
   - orv on the managed host.
 seealso:
@@ -105,17 +116,17 @@ EXAMPLES = r'''
 RETURN = r'''
 processes:
   description: The status of the processes after the run, the objects of C(orv process status --json).
-  returned: always
+  returned: success, and failure of the change
   type: list
   elements: dict
   contains:
     service:
-      description: The name given.
-      type: str
+      description: The name given (an array of byte values for a name that is not valid UTF-8).
+      type: raw
       sample: web
     dir:
-      description: The service directory.
-      type: str
+      description: The service directory (an array of byte values for a path that is not valid UTF-8).
+      type: raw
       sample: /run/service/web
     logger:
       description: Whether the directory is a logger's.
@@ -126,7 +137,7 @@ processes:
       type: bool
       sample: true
     pid:
-      description: The process id, 0 for none.
+      description: The process id, 0 for none, null when the record's is damaged.
       type: int
       sample: 4242
     stamp1:
@@ -145,6 +156,11 @@ processes:
       description: The status record's flags.
       type: int
       sample: 0
+msg:
+  description: Why nothing was sent, with C(signalled).
+  returned: when C(signalled) sends nothing
+  type: str
+  sample: no process to signal
 cmd:
   description: The orv command that ran.
   returned: when a change ran
@@ -168,15 +184,41 @@ stderr:
   sample: ""
 '''
 
+import os
+
 from ansible.module_utils.basic import AnsibleModule
 from ansible.module_utils.common.text.converters import to_text
 from ansible_collections.orv.orv.plugins.module_utils.orv import (
-    COMMON_ARGS, base_command, fail_run, process_entries, process_plan, state_lines, status_array)
+    COMMON_ARGS, base_command, check_timeout, fail_run, process_entries, process_moved,
+    process_plan, state_lines, status_array)
+
+# What orv is asked to refuse or take in place of the names: under the
+# probe's scan directory, a file, its stat fails with ENOTDIR; under a real
+# one it could only be missing, never a service that something reaches.
+PROBE_NAME = 'orv.orv-probe/none'
+# orv's exit code when it cannot examine a service directory: the probe's
+# scan directory is a file, so every option was taken by then.
+EXIT_SYSTEM = 111
 
 
 def status(module, base, names):
     cmd = base + ['process', 'status', '--json', '--'] + names
-    return status_array(module, cmd, 'orv process status', returned='processes')
+    return status_array(module, cmd, 'orv process status', ('process', len(names)),
+                        returned='processes')
+
+
+def probe(module, args, processes):
+    """Asks orv whether it takes `orv process ARGS`: run with a scan
+    directory that is a file, orv checks its options and then fails to
+    examine the service directory, before anything runs. A refusal fails
+    the task, not changed."""
+    scandir = os.path.join(module.tmpdir, 'probe-scandir')
+    open(scandir, 'w').close()
+    names = args.index('--') + 1
+    cmd = base_command(module, scandir=scandir) + ['process'] + args[:names] + [PROBE_NAME]
+    rc, out, err = module.run_command(cmd)
+    if rc != EXIT_SYSTEM:
+        fail_run(module, 'orv process %s' % args[0], cmd, rc, out, err, processes=processes)
 
 
 def main():
@@ -198,31 +240,36 @@ def main():
     names = p['name']
     if not names:
         module.fail_json(msg='name: at least one service is needed')
-    if p['timeout'] < 0:
-        module.fail_json(msg='timeout: milliseconds, 0 or more')
+    check_timeout(module)
     signal = to_text(p['signal']) if p['signal'] is not None else None
     base = base_command(module)
     before = status(module, base, names)
-    args, expected = process_plan(before, p['state'], signal=signal, permanent=p['permanent'],
-                                  wait=p['wait'], timeout=p['timeout'])
+    args, expected, why = process_plan(before, names, p['state'], signal=signal,
+                                       permanent=p['permanent'], wait=p['wait'],
+                                       timeout=p['timeout'])
+    if args is not None or p['state'] == 'signalled':
+        # A signal that reaches nothing must still be one that orv takes.
+        probe(module, args or ['kill', '--signal=%s' % signal, '--'], before)
     result = dict(changed=args is not None, processes=before)
+    if why:
+        result['msg'] = why
     if args is None or module.check_mode:
         if module._diff:
-            result['diff'] = dict(before=state_lines(process_entries(before)),
+            result['diff'] = dict(before=state_lines(process_entries(before, names)),
                                   after=state_lines(expected))
         module.exit_json(**result)
 
     cmd = base + ['process'] + args
     rc, out, err = module.run_command(cmd)
     after = status(module, base, names)
-    result.update(cmd=cmd, rc=rc, stdout=out, stderr=err, processes=after)
+    result.update(processes=after)
     if module._diff:
-        result['diff'] = dict(before=state_lines(process_entries(before)),
-                              after=state_lines(process_entries(after)))
+        result['diff'] = dict(before=state_lines(process_entries(before, names)),
+                              after=state_lines(process_entries(after, names)))
     if rc != 0:
-        del result['cmd'], result['rc'], result['stdout'], result['stderr']
+        result['changed'] = process_moved(before, after)
         fail_run(module, 'orv process %s' % args[0], cmd, rc, out, err, **result)
-    module.exit_json(**result)
+    module.exit_json(cmd=cmd, rc=rc, stdout=out, stderr=err, **result)
 
 
 if __name__ == '__main__':

@@ -14,7 +14,7 @@ version_added: 0.0.1
 description:
   - Returns the state of every service of the live set, from C(orv live status --json), and the
     supervision status of the processes named in C(processes), from C(orv process status --json).
-  - Changes nothing.
+  - Changes nothing. Returns its values for C(register), not as facts.
   - Runs C(orv), found on the managed host's search path or given by C(orv), never a shell.
 author:
   - The orv developers (!UNKNOWN)
@@ -118,15 +118,17 @@ def main():
     cmd = base + ['live', 'status', '--json']
     if p['essentials']:
         cmd.append('--with-essentials')
-    live = status_array(module, cmd, 'orv live status')
+    live = status_array(module, cmd, 'orv live status', 'live')
     processes = []
     if p['processes']:
         cmd = base + ['process', 'status', '--json']
         if p['logs']:
             cmd.append('--with-logs')
         cmd += ['--'] + p['processes']
-        processes = status_array(module, cmd, 'orv process status', returned='processes',
-                                 live=live)
+        # With loggers, a name may have two objects.
+        count = None if p['logs'] else len(p['processes'])
+        processes = status_array(module, cmd, 'orv process status', ('process', count),
+                                 returned='processes', live=live)
     module.exit_json(changed=False, live=live, processes=processes)
 
 
