@@ -37,7 +37,3 @@ void exec_set_fix(char const* const* argv, char const* set) {
                 .add_if(set, "--", set)
                 .end());
 }
-
-void set_check(char const* const* argv) {
-  exec_set_fix(argv, "current");
-}
