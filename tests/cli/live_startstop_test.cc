@@ -15,6 +15,7 @@
 #include "support/bigendian.h"
 #include "support/handoff.h"
 #include "support/names.h"
+#include "support/placeholders.h"
 #include "support/run.h"
 #include "testbed/common/tblog.h"
 
@@ -41,9 +42,8 @@ std::string const kUnchanged = "orvctl: info: the global state has not changed.\
 // Stands for the live directory in the expectations.
 std::string const L = "@LIVE@";
 
-std::string subst(std::string s, std::string const& live) {
-  for (size_t p; (p = s.find(L)) != std::string::npos;) s.replace(p, L.size(), live);
-  return s;
+std::string subst(std::string const& s, std::string const& live) {
+  return fill(s, {{"LIVE", live}});
 }
 
 using vec = std::vector<std::string>;

@@ -14,6 +14,7 @@
 #include "support/json_check.h"
 #include "support/names.h"
 #include "support/odd_files.h"
+#include "support/placeholders.h"
 #include "support/run.h"
 #include "testbed/common/tblog.h"
 
@@ -80,12 +81,6 @@ place const kPlaces[] = {
      .out = R"([{"service":"web","dir":"@SCAN@/web","logger":false,"up":false,"error":"@J@"}])"},
 };
 
-std::string subst(std::string s, std::string const& key, std::string const& value) {
-  for (size_t p = 0; (p = s.find(key, p)) != std::string::npos; p += value.size())
-    s.replace(p, key.size(), value);
-  return s;
-}
-
 class OddFiles : public testing::TestWithParam<place> {
  protected:
   // A live folder over db and web, a supervised web, and a change tool of
@@ -136,19 +131,17 @@ TEST_P(OddFiles, EachKindIsRefusedAtOnceWithTheUsualDiagnostic) {
     int const e = odd.refusal(row, p.write);
     std::string const words =
         e == EINVAL ? "status record is not a regular file" : program_strerror(e);
-    auto fill = [&](std::string s) {
-      s = subst(subst(s, "@LIVE@", live), "@SCAN@", scan);
-      return subst(subst(s, "@E@", program_strerror(e)), "@J@", words);
-    };
+    orvtest::placeholders const values = {
+        {"LIVE", live}, {"SCAN", scan}, {"E", program_strerror(e)}, {"J", words}};
 
     result const r = run(argv, env, {.timeout_seconds = 10, .session_leader = true});
     ASSERT_EQ(r.signal, 0) << "orv waited on it until killed";
     EXPECT_EQ(r.code, p.code);
-    EXPECT_EQ(r.err, fill(p.err));
+    EXPECT_EQ(r.err, orvtest::fill(p.err, values));
     if (p.out.empty())
       EXPECT_EQ(r.out, "");
     else
-      EXPECT_EQ(json_canonical(r.out), fill(p.out));
+      EXPECT_EQ(json_canonical(r.out), orvtest::fill(p.out, values));
     EXPECT_FALSE(r.hangup) << "orv took " << odd.terminal() << " as its controlling terminal";
     EXPECT_EQ(file_exists(ran), p.tool_runs);
     EXPECT_TRUE(tb::read_log(tb).empty()) << "a stand-in ran";

@@ -13,7 +13,7 @@ namespace orvtest {
 
 // One row of a command-line table, written with designated initializers:
 //   {.name = "Start", .args = {"live", "start", "web"}, .calls = {{"tuvo", ...}}}
-// Each table says what its args follow ("orv", or "orv -s $S process").
+// Each table says what its args follow ("orv", or "orv -s @SCAN@ process").
 struct cli_row {
   char const* name;
   std::vector<std::string> args;
