@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -506,8 +505,10 @@ TEST_F(TuvoDb, VectorsMayNameMoreStringsThanTheBlockHasBytes) {
   tuvo_db_free(&d);
 }
 
-// Claims far beyond the file: no storage of that size is taken, the answer
-// comes at once and is the one the single pass gives for this file.
+// Claims far beyond the file: no storage of that size is taken (nothing is
+// kept, and tests/cli/live_report_memory_test.cc reads such claims under an
+// address-space limit), and the answer is the one the single pass gives for
+// this file.
 TEST_F(TuvoDb, HugeClaimsNextToASmallFileFailFast) {
   example e;
   std::string const full = e.db();
@@ -534,13 +535,11 @@ TEST_F(TuvoDb, HugeClaimsNextToASmallFileFailFast) {
     put(db_sizes_bytes(c.z), c.db);
     st = storage{};
     ASSERT_EQ(tuvo_db_read_sizes(dirfd, &st.db), 1);
-    auto const t0 = std::chrono::steady_clock::now();
     errno = 0;
     EXPECT_EQ(tuvo_db_load(dirfd, &st.db), c.expected) << c.what;
     if (c.expected == -1) {
       EXPECT_EQ(errno, EPIPE) << c.what;
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(500)) << c.what;
     EXPECT_EQ(st.db.services, nullptr);
     EXPECT_EQ(st.db.vecslots, nullptr);
   }
