@@ -13,38 +13,24 @@
 
 #include "commands/live.h"
 #include "lib/strerr.h"
-#include "support/bigendian.h"
 #include "support/child.h"
 #include "support/names.h"
 #include "support/run.h"
+#include "support/tuvo_db_bytes.h"
 
 namespace {
 
-using orvtest::be32_words;
-
-std::string const head = "tuvo-db: start\n", tail = "\ntuvo-db: end\n";
+using orvtest::db_sizes_bytes;
 
 // A compiled folder with the given longruns, then command services with two
 // empty vectors each. Returns the "db" bytes it wrote.
 std::string write_db(std::string const& dir, std::vector<std::string> const& longruns,
                      std::vector<std::string> const& commands) {
-  mkdir(dir.c_str(), 0755);
-  std::string strings, records;
-  auto name = [&](std::string const& n) {
-    uint32_t off = static_cast<uint32_t>(strings.size());
-    strings += n + '\0';
-    return off;
-  };
-  for (auto const& n : longruns)
-    records += be32_words({name(n), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}) + "\xfe";
-  for (auto const& n : commands)
-    records += be32_words({name(n), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}) + "\xfe";
-  uint32_t const nc = static_cast<uint32_t>(commands.size());
-  write_file(dir + "/n", be32_words({nc, static_cast<uint32_t>(longruns.size()),
-                                     static_cast<uint32_t>(strings.size()), 2 * nc, 0, 0}));
-  std::string db = head + strings + records + tail;
-  write_file(dir + "/db", db);
-  return db;
+  orvtest::compiled_db b;
+  for (auto const& n : longruns) b.add_longrun(n);
+  for (auto const& n : commands) b.add_command(n);
+  b.write(dir);
+  return b.db();
 }
 
 using outcome = orvtest::child_result;
@@ -128,7 +114,7 @@ TEST(Report, DatabaseFailuresEndWithTheirDiagnostic) {
     int code;
     std::string err;
   };
-  auto set_n = [&](std::vector<uint32_t> const& v) { write_file(dir + "/n", be32_words(v)); };
+  auto set_n = [&](orvtest::db_sizes const& z) { write_file(dir + "/n", db_sizes_bytes(z)); };
   std::vector<failure> const cases = {
       {"NoCompiledFolder",
        [&] {
@@ -141,7 +127,7 @@ TEST(Report, DatabaseFailuresEndWithTheirDiagnostic) {
        "orvctl: fatal: unable to read db sizes for " + dir + ": No such file or directory\n"},
       {"SizesFileOf25Bytes",
        [&] {
-         write_file(dir + "/n", be32_words({0, 2, 6, 0, 0, 0}) + "x");
+         write_file(dir + "/n", db_sizes_bytes({0, 2, 6, 0, 0, 0}) + "x");
        },
        111, "orvctl: fatal: unable to read db sizes for " + dir + ": Invalid argument\n"},
       {"NoDatabaseFile", [&] { unlink((dir + "/db").c_str()); }, 111,
