@@ -2,11 +2,11 @@
 // exits and its standard output can be observed.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -45,10 +45,14 @@ outcome in_child(std::function<void()> const& fn, stdout_is mode = stdout_is::fi
 
 std::string const kUnchanged = "orvctl: info: the global state has not changed.\n";
 
+// The report in a child; with a limit, under an address space of that many
+// bytes.
 outcome report(std::string const& before, std::string const& after, std::string const& compiled,
-               int up, stdout_is mode = stdout_is::file) {
+               int up, stdout_is mode = stdout_is::file, rlim_t limit = RLIM_INFINITY) {
   return in_child(
       [&] {
+        rlimit const rl = {limit, limit};
+        if (limit != RLIM_INFINITY && setrlimit(RLIMIT_AS, &rl) < 0) _exit(125);
         kx_report_state_change(static_cast<uint32_t>(before.size()), before.data(), after.data(),
                                compiled.c_str(), up);
       },
@@ -150,8 +154,8 @@ TEST(Report, DatabaseFailuresEndWithTheirDiagnostic) {
          set_n({0xffffffff, 3, 6, 0, 0, 0});
        },
        4, "orvctl: fatal: invalid service database in " + dir + "/db\n"},
-      // Claims far beyond what the small file holds fail at once, as the
-      // reader's pass over that file says.
+      // Claims far beyond what the small file holds fail as the reader's
+      // pass over that file says, taking no storage of their size.
       {"HugeStringBlockClaim",
        [&] {
          set_n({0, 2, 0xfffffff0, 0, 0, 0});
@@ -169,16 +173,18 @@ TEST(Report, DatabaseFailuresEndWithTheirDiagnostic) {
        },
        4, "orvctl: fatal: invalid service database in " + dir + "/db\n"},
   };
+  // Gigabytes claimed must not be taken: the report runs with 256 MB of
+  // address space, or without a limit where the sanitizers' runtimes
+  // reserve more than that.
+  rlim_t const limit = ORV_SANITIZED ? RLIM_INFINITY : rlim_t{256} << 20;
   for (auto const& c : cases) {
     write_db(dir, {"a", "b"}, {});
     c.damage();
-    auto start = std::chrono::steady_clock::now();
-    outcome r = report(std::string("\0\0", 2), std::string("\1\0", 2), dir, 1);
-    auto took = std::chrono::steady_clock::now() - start;
+    outcome r = report(std::string("\0\0", 2), std::string("\1\0", 2), dir, 1,
+                       stdout_is::file, limit);
     EXPECT_EQ(r.code, c.code) << c.name;
     EXPECT_EQ(r.err, c.err) << c.name;
     EXPECT_EQ(r.out, "") << c.name;  // nothing half-written
-    EXPECT_LT(took, std::chrono::seconds(2)) << c.name;
     unlink((dir + "/n").c_str());
     unlink((dir + "/db").c_str());
     rmdir(dir.c_str());
