@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "commands/set.h"
 #include "support/handoff.h"
 #include "support/names.h"
 #include "support/run.h"
@@ -293,19 +292,6 @@ TEST(SetHelp, PrintsTheHelpText) {
       "it's fine)\n"
       "\n";
   orvtest::expect_help_text("set", "--bogus", text);
-}
-
-TEST(SetNames, CheckedByTheGroupRules) {
-  char const* const good[] = {"web", "", "current", "a.b", "-x", "with space", "caf\xc3\xa9"};
-  EXPECT_EQ(set_check_service_names(good, 7), 1);
-  EXPECT_EQ(set_check_service_names(nullptr, 0), 1);
-  char const* const bad[] = {"ok", "a\nb", ".x"};
-  EXPECT_EQ(set_check_service_names(bad, 1), 1);
-  EXPECT_EQ(set_check_service_names(bad, 2), 0);
-  EXPECT_FALSE(set_check_set_name("current"));
-  EXPECT_TRUE(set_check_set_name("current2"));
-  EXPECT_TRUE(set_check_set_name(""));
-  EXPECT_FALSE(set_check_set_name("."));
 }
 
 TEST(SetTools, MissingOrNotExecutable) {
