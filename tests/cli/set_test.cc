@@ -275,13 +275,8 @@ TEST(SetHelp, PrintsTheHelpText) {
       "  -I WHAT\t--if-dependencies-found=WHAT\tWHAT=warn (default) | fail | pull (dependencies "
       "will be brought to the same rx)\n"
       "\n"
-      "orv set check options:\n"
-      "  -E\t\t--no-force-essential\t\tdo not allow manual changes to essential services "
-      "(default)\n"
-      "  -e\t\t--force-essential\t\tallow manual changes to essential services\n"
-      "  -F\t\t--fix\t\t\t\ttry to fix inconsistencies automatically\n"
-      "  -d\t\t--down\t\t\t\tfix by disabling or masking services if necessary (default)\n"
-      "  -u\t\t--up\t\t\t\tfix by enabling services if necessary\n"
+      "orv set check options:\n" +
+      orvtest::kCheckOptionsHelp +
       "\n"
       "orv set commit options:\n"
       "  -f\t\t--force\t\t\t\tcompile db even if up-to-date\n"
