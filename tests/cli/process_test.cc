@@ -63,7 +63,8 @@ class ProcessScan {
 
 // @SCAN@ stands for the scan directory, @KILL@ for the kill helper.
 std::string expand(std::string const& s) {
-  return orvtest::fill(s, {{"SCAN", ProcessScan::path()}, {"KILL", bin_path("orvctl-helper-kill")}});
+  return orvtest::fill(s,
+                       {{"SCAN", ProcessScan::path()}, {"KILL", bin_path("orvctl-helper-kill")}});
 }
 
 class ProcessCommand : public testing::TestWithParam<cli_row> {};
@@ -93,16 +94,18 @@ std::string notreg(std::string const& name) {
   return "orvctl: fatal: " + name + " is not registered as a supervised service in @SCAN@\n";
 }
 std::string invalid(std::string const& pid, std::string const& name) {
-  return "orvctl: warning: ignoring invalid pid " + pid + " in status file for service @SCAN@/" + name +
-         "\n";
+  return "orvctl: warning: ignoring invalid pid " + pid + " in status file for service @SCAN@/" +
+         name + "\n";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     StartStop, ProcessCommand,
     testing::Values(
-        cli_row{.name = "Stop", .args = {"stop", "a"}, .calls = {{"orv-send", "-d", "--", "@SCAN@/a"}}},
         cli_row{
-            .name = "Start", .args = {"start", "a"}, .calls = {{"orv-send", "-u", "--", "@SCAN@/a"}}},
+            .name = "Stop", .args = {"stop", "a"}, .calls = {{"orv-send", "-d", "--", "@SCAN@/a"}}},
+        cli_row{.name = "Start",
+                .args = {"start", "a"},
+                .calls = {{"orv-send", "-u", "--", "@SCAN@/a"}}},
         cli_row{.name = "StopPermanent",
                 .args = {"stop", "-p", "a"},
                 .calls = {{"orv-send", "-D", "--", "@SCAN@/a"}}},
@@ -183,8 +186,9 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     Restart, ProcessCommand,
     testing::Values(
-        cli_row{
-            .name = "Plain", .args = {"restart", "a"}, .calls = {{"orv-send", "-r", "--", "@SCAN@/a"}}},
+        cli_row{.name = "Plain",
+                .args = {"restart", "a"},
+                .calls = {{"orv-send", "-r", "--", "@SCAN@/a"}}},
         cli_row{.name = "Wait",
                 .args = {"restart", "-w", "a"},
                 .calls = {{"orv-send", "-rwR", "--", "@SCAN@/a"}}},
@@ -237,8 +241,8 @@ INSTANTIATE_TEST_SUITE_P(
         cli_row{.name = "NonNativeWaitTimeout",
                 .args = {"kill", "-s", "SIGTSTP", "-w", "--timeout=300", "a", "b"},
                 .err = kNative,
-                .calls = {{"orv-await", "-D", "-t", "300", "--", " @SCAN@/a", " @SCAN@/b", "", "@KILL@", "20",
-                           kPidA, kPidB}}},
+                .calls = {{"orv-await", "-D", "-t", "300", "--", " @SCAN@/a", " @SCAN@/b", "",
+                           "@KILL@", "20", kPidA, kPidB}}},
         cli_row{.name = "NonNativeWait",
                 .args = {"kill", "-s", "tstp", "-w", "a"},
                 .err = kNative,
@@ -312,48 +316,49 @@ INSTANTIATE_TEST_SUITE_P(
 
 INSTANTIATE_TEST_SUITE_P(
     Status, ProcessCommand,
-    testing::Values(cli_row{.name = "LabelThenPrinterPerService",
-                            .args = {"status", "a", "b"},
-                            .out = "@SCAN@/a: Q\n@SCAN@/b: Q\n",
-                            .calls = {{"orv-query", "--", "@SCAN@/a"}, {"orv-query", "--", "@SCAN@/b"}}},
-                    cli_row{.name = "FailedPrinterGoesOnThenExits1",
-                            .args = {"status", "a", "b"},
-                            .control = {{"orv-query.exit", "1"}},
-                            .code = 1,
-                            .out = "@SCAN@/a: Q\n@SCAN@/b: Q\n",
-                            .calls = {{"orv-query", "--", "@SCAN@/a"}, {"orv-query", "--", "@SCAN@/b"}}},
-                    cli_row{.name = "CrashedPrinter",
-                            .args = {"status", "a"},
-                            .control = {{"orv-query.signal", "9"}},
-                            .code = 1,
-                            .out = "@SCAN@/a: Q\n",
-                            .calls = {{"orv-query", "--", "@SCAN@/a"}}},
-                    cli_row{.name = "WithLogs",
-                            .args = {"status", "-l", "withlog", "a"},
-                            .out = "@SCAN@/withlog: Q\n@SCAN@/withlog/log: Q\n@SCAN@/a: Q\n",
-                            .calls = {{"orv-query", "--", "@SCAN@/withlog"},
-                                      {"orv-query", "--", "@SCAN@/withlog/log"},
-                                      {"orv-query", "--", "@SCAN@/a"}}},
-                    cli_row{.name = "LogThatIsAFile",
-                            .args = {"status", "--with-logs", "filelog"},
-                            .out = "@SCAN@/filelog: Q\n",
-                            .calls = {{"orv-query", "--", "@SCAN@/filelog"}}},
-                    cli_row{.name = "LoggerNamedDirectly",
-                            .args = {"status", "-l", "withlog/log"},
-                            .out = "@SCAN@/withlog/log: Q\n",
-                            .calls = {{"orv-query", "--", "@SCAN@/withlog/log"}}},
-                    cli_row{.name = "WithoutLogsWins",
-                            .args = {"status", "-l", "-L", "withlog"},
-                            .out = "@SCAN@/withlog: Q\n",
-                            .calls = {{"orv-query", "--", "@SCAN@/withlog"}}},
-                    cli_row{.name = "CheckedBeforeAnyOutput",
-                            .args = {"status", "a", "nosuch"},
-                            .code = 100,
-                            .err = notreg("nosuch")},
-                    cli_row{.name = "Usage",
-                            .args = {"status", "-l"},
-                            .code = 100,
-                            .err = "orvctl: usage: orv process status [ -L | -l ] services...\n"}),
+    testing::Values(
+        cli_row{.name = "LabelThenPrinterPerService",
+                .args = {"status", "a", "b"},
+                .out = "@SCAN@/a: Q\n@SCAN@/b: Q\n",
+                .calls = {{"orv-query", "--", "@SCAN@/a"}, {"orv-query", "--", "@SCAN@/b"}}},
+        cli_row{.name = "FailedPrinterGoesOnThenExits1",
+                .args = {"status", "a", "b"},
+                .control = {{"orv-query.exit", "1"}},
+                .code = 1,
+                .out = "@SCAN@/a: Q\n@SCAN@/b: Q\n",
+                .calls = {{"orv-query", "--", "@SCAN@/a"}, {"orv-query", "--", "@SCAN@/b"}}},
+        cli_row{.name = "CrashedPrinter",
+                .args = {"status", "a"},
+                .control = {{"orv-query.signal", "9"}},
+                .code = 1,
+                .out = "@SCAN@/a: Q\n",
+                .calls = {{"orv-query", "--", "@SCAN@/a"}}},
+        cli_row{.name = "WithLogs",
+                .args = {"status", "-l", "withlog", "a"},
+                .out = "@SCAN@/withlog: Q\n@SCAN@/withlog/log: Q\n@SCAN@/a: Q\n",
+                .calls = {{"orv-query", "--", "@SCAN@/withlog"},
+                          {"orv-query", "--", "@SCAN@/withlog/log"},
+                          {"orv-query", "--", "@SCAN@/a"}}},
+        cli_row{.name = "LogThatIsAFile",
+                .args = {"status", "--with-logs", "filelog"},
+                .out = "@SCAN@/filelog: Q\n",
+                .calls = {{"orv-query", "--", "@SCAN@/filelog"}}},
+        cli_row{.name = "LoggerNamedDirectly",
+                .args = {"status", "-l", "withlog/log"},
+                .out = "@SCAN@/withlog/log: Q\n",
+                .calls = {{"orv-query", "--", "@SCAN@/withlog/log"}}},
+        cli_row{.name = "WithoutLogsWins",
+                .args = {"status", "-l", "-L", "withlog"},
+                .out = "@SCAN@/withlog: Q\n",
+                .calls = {{"orv-query", "--", "@SCAN@/withlog"}}},
+        cli_row{.name = "CheckedBeforeAnyOutput",
+                .args = {"status", "a", "nosuch"},
+                .code = 100,
+                .err = notreg("nosuch")},
+        cli_row{.name = "Usage",
+                .args = {"status", "-l"},
+                .code = 100,
+                .err = "orvctl: usage: orv process status [ -L | -l ] services...\n"}),
     [](testing::TestParamInfo<cli_row> const& i) { return std::string(i.param.name); });
 
 TEST(ProcessKill, EveryNativeSignalHasItsLetter) {

@@ -180,8 +180,8 @@ TEST(Report, DatabaseFailuresEndWithTheirDiagnostic) {
   for (auto const& c : cases) {
     write_db(dir, {"a", "b"}, {});
     c.damage();
-    outcome r = report(std::string("\0\0", 2), std::string("\1\0", 2), dir, 1,
-                       stdout_is::file, limit);
+    outcome r =
+        report(std::string("\0\0", 2), std::string("\1\0", 2), dir, 1, stdout_is::file, limit);
     EXPECT_EQ(r.code, c.code) << c.name;
     EXPECT_EQ(r.err, c.err) << c.name;
     EXPECT_EQ(r.out, "") << c.name;  // nothing half-written

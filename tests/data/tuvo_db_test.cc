@@ -301,7 +301,8 @@ db_case const cases[] = {
      0},
     {"name offset equal to the block size", [](example& e) { e.cmd().name = 6; }, 0},
     {"vector offset outside the block", [](example& e) { e.cmd().vec[0].offset = 6; }, 0},
-    {"empty vector's offset is not looked at", [](example& e) { e.cmd().vec[1].offset = 0xffffffff; }, 1},
+    {"empty vector's offset is not looked at",
+     [](example& e) { e.cmd().vec[1].offset = 0xffffffff; }, 1},
     {"vector strings run past the block",
      [](example& e) {
        e.cmd().vec[0].count = 2;

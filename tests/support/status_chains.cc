@@ -6,16 +6,9 @@ namespace orvtest {
 
 std::vector<std::string> all_status_chain(std::string const& live, std::string const& up,
                                           std::string const& down) {
-  return {"ifthen",     " pipeto",
-          "  tuvo",     "  -l",
-          "  " + live,  "  " + up,
-          "  list",     " ",
-          " sed",       " s|$|/up|",
-          "",           "pipeto",
-          " tuvo",      " -l",
-          " " + live,   " " + down,
-          " list",      "",
-          "sed",        "s|$|/down|"};
+  return {"ifthen",   " pipeto",  "  tuvo",    "  -l", "  " + live, "  " + up,   "  list",
+          " ",        " sed",     " s|$|/up|", "",     "pipeto",    " tuvo",     " -l",
+          " " + live, " " + down, " list",     "",     "sed",       "s|$|/down|"};
 }
 
 std::vector<std::string> named_status_chain(std::string const& atomics, std::string const& list) {

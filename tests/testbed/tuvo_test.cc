@@ -4,8 +4,8 @@
 
 #include <sstream>
 
-#include "support/names.h"
 #include "support/lock_child.h"
+#include "support/names.h"
 #include "support/run.h"
 #include "support/tuvo_db_bytes.h"
 #include "support/tuvo_sandbox.h"
