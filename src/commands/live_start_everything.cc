@@ -1,13 +1,8 @@
 // live start-everything: "tuvo" starts one bundle ("default" unless told).
-// The exec is shared with system boot, which runs it after the initialiser.
 #include <cstdint>
 
-#include "commands/globals.h"
-#include "commands/handoff.h"
 #include "commands/kx.h"
 #include "commands/live.h"
-#include "lib/argv.h"
-#include "lib/fmtscan.h"
 #include "lib/gol.h"
 
 namespace {
@@ -24,18 +19,6 @@ constexpr gol_arg rgola[] = {
 };
 
 }  // namespace
-
-void exec_live_start_everything(uint32_t timeout, unsigned dryrun, char const* bundle) {
-  char vfmt[UINT64_FMT];
-  char tfmt[UINT64_FMT];
-  if (timeout) uint64_fmt_str(tfmt, timeout);
-  argv_fixed<13> v;
-  main_exec(kx_tool_head(v.start(), "tuvo", vfmt)
-                .add_if(timeout, "-t", tfmt)
-                .add_if(dryrun, "-n1")
-                .add("-l", g->livedir, "-b", "--", "start", bundle)
-                .end());
-}
 
 void live_start_everything(char const* const* argv) {
   uint64_t flags = 0;

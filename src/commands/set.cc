@@ -1,8 +1,6 @@
-#include <cstring>
-
+#include "commands/set.h"
 #include "commands/dispatch.h"
 #include "commands/kx.h"
-#include "commands/set.h"
 
 constexpr char set_usage[] =
     "orv set subcommand [ subcommand options ] [ services... ] Type \"orv set help\" for details.";
@@ -67,23 +65,7 @@ char const help_text[] =
     "it's fine)\n"
     "\n";
 
-// The rules shared by set and service names: no leading ".", no "/", no
-// newline. The empty name passes.
-bool name_ok(char const* name) {
-  return name[0] != '.' && !strchr(name, '/') && !strchr(name, '\n');
-}
-
 }  // namespace
-
-bool set_check_set_name(char const* name) {
-  return name_ok(name) && strcmp(name, "current") != 0;
-}
-
-int set_check_service_names(char const* const* names, size_t count) {
-  for (size_t i = 0; i < count; i++)
-    if (!name_ok(names[i])) return 0;
-  return 1;
-}
 
 void set_help(char const* const*) {
   kx_print_and_exit(help_text);

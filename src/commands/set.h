@@ -42,9 +42,9 @@ void set_unmask(char const* const* argv);
 // "tuvo-set-fix" with set check's options, on set (null: every set);
 // shared with repository check.
 [[noreturn]] void exec_set_fix(char const* const* argv, char const* set);
-// Name checks of the set group (set.cc). A set name is valid when it does
-// not begin with ".", has no "/" and no newline, and is not "current";
-// service names follow the same rules except the last. 1 when all of the
-// count names are valid (so also when count is 0).
+// Name checks of the set group. A set name is valid when it does not begin
+// with ".", has no "/" and no newline, and is not "current"; service names
+// follow the same rules except the last. 1 when all of the count names are
+// valid (so also when count is 0).
 bool set_check_set_name(char const* name);
 int set_check_service_names(char const* const* names, size_t count);

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 
 #include "lib/alloc.h"
 #include "lib/buffer.h"
@@ -187,7 +188,7 @@ int tuvo_db_read_sizes(int dirfd, tuvo_db_t* db) {
   buffer b = BUFFER_INIT(fd_readv, fd, storage, sizeof storage);
   uint32_t* const fields[] = {&db->ncommand,  &db->nlongrun, &db->strings_size,
                               &db->nvecslots, &db->nedges,   &db->nlongrun_refs};
-  static_assert(sizeof fields / sizeof fields[0] * 4 == TUVO_DB_SIZES_LEN);
+  static_assert(std::size(fields) * 4 == TUVO_DB_SIZES_LEN);
   for (uint32_t* f : fields) {
     if (!tuvo_db_read_uint32(&b, f)) {
       fd_close(fd);

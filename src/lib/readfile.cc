@@ -50,7 +50,7 @@ int slurpn(int fd, stralloc* sa, size_t max) {
       }
       if (max - sa->len < kChunk) chunk = max - sa->len;
     }
-    if (!stralloc_readyplus_tuned(sa, chunk, 8, 1, 8)) return 0;
+    if (!stralloc_readyplus(sa, chunk)) return 0;
     ssize_t const r = fd_read(fd, sa->data + sa->len, chunk);
     if (r < 0) return 0;
     if (r == 0) return 1;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/names.h"
+#include "support/placeholders.h"
 #include "support/run.h"
 
 namespace {
@@ -54,11 +55,8 @@ class Completion : public testing::Test {
     write_file(dir / "repo/sets/.lock", "");
   }
 
-  // "@" in the line and the variables stands for the temporary directory.
-  std::string subst(std::string s) const {
-    for (size_t at; (at = s.find('@')) != std::string::npos;) s.replace(at, 1, dir.path());
-    return s;
-  }
+  // @DIR@ in the line and the variables stands for the temporary directory.
+  std::string subst(std::string const& s) const { return orvtest::fill(s, {{"DIR", dir.path()}}); }
 
   result bash(std::string const& line, vec const& vars = {}) const {
     vec env = {"PATH=/usr/bin:/bin", "HOME=" + dir.path()};
@@ -130,26 +128,26 @@ TEST_F(Completion, BashCompletesCommandLines) {
       {"orv system boot -D", {}, {"-D"}},
       // Service directories of the scan directory: from -s, --scandir= or the
       // exported variable; directories and links to them, nothing hidden.
-      {"orv -s @/sd process start ", {}, {"alias", "db", "my\\ svc", "web"}},
-      {"orv -s@/sd process restart -w -t 5 ", {}, {"alias", "db", "my\\ svc", "web"}},
-      {"orv --scandir=@/sd process status -l w", {}, {"web"}},
+      {"orv -s @DIR@/sd process start ", {}, {"alias", "db", "my\\ svc", "web"}},
+      {"orv -s@DIR@/sd process restart -w -t 5 ", {}, {"alias", "db", "my\\ svc", "web"}},
+      {"orv --scandir=@DIR@/sd process status -l w", {}, {"web"}},
       {"orv process status -", {}, {"-L", "-l", "--without-logs", "--with-logs", "--json"}},
       {"orv live status --j", {}, {"--json"}},
-      {"orv --scandir=@/sd process status --json -l w", {}, {"web"}},
-      {"orv -s '@/sd' process stop -- w", {}, {"web"}},
-      {"orv process kill -s HUP d", {"scandir=@/sd"}, {"db"}},
-      {"orv -s /nonexistent process stop ", {"scandir=@/sd"}, {}},
-      {"orv -s @/sd live start ", {}, {}},
+      {"orv --scandir=@DIR@/sd process status --json -l w", {}, {"web"}},
+      {"orv -s '@DIR@/sd' process stop -- w", {}, {"web"}},
+      {"orv process kill -s HUP d", {"scandir=@DIR@/sd"}, {"db"}},
+      {"orv -s /nonexistent process stop ", {"scandir=@DIR@/sd"}, {}},
+      {"orv -s @DIR@/sd live start ", {}, {}},
       // Saved sets: not the working set, nothing hidden, each once.
-      {"orv -r @/repo set load ", {}, {"mine", "old"}},
-      {"orv -r @/repo set load mine ", {}, {}},
-      {"orv --repodir=@/repo set delete mine ", {}, {"old"}},
-      {"orv set delete ", {"repodir=@/repo"}, {"mine", "old"}},
-      {"orv -r @/nowhere set delete ", {"repodir=@/repo"}, {}},
-      {"orv -r @/repo set save ", {}, {}},
+      {"orv -r @DIR@/repo set load ", {}, {"mine", "old"}},
+      {"orv -r @DIR@/repo set load mine ", {}, {}},
+      {"orv --repodir=@DIR@/repo set delete mine ", {}, {"old"}},
+      {"orv set delete ", {"repodir=@DIR@/repo"}, {"mine", "old"}},
+      {"orv -r @DIR@/nowhere set delete ", {"repodir=@DIR@/repo"}, {}},
+      {"orv -r @DIR@/repo set save ", {}, {}},
       // Directory values.
-      {"orv --scandir=@/s", {}, {"@/sd"}},
-      {"orv -r @/re", {}, {"@/repo"}},
+      {"orv --scandir=@DIR@/s", {}, {"@DIR@/sd"}},
+      {"orv -r @DIR@/re", {}, {"@DIR@/repo"}},
   };
   for (auto const& c : cases) {
     vec want;
@@ -163,7 +161,7 @@ TEST_F(Completion, BashCompletesCommandLines) {
 TEST_F(Completion, BashRunsNothing) {
   // A PATH with nothing on it: completion must not need any program.
   result r = run({"/bin/bash", "--norc", "--noprofile", "-c", kBashDriver, "bash",
-                  kCompletions + "/orv.bash", subst("orv -s @/sd process kill ")},
+                  kCompletions + "/orv.bash", subst("orv -s @DIR@/sd process kill ")},
                  {"PATH=" + (dir / "none")});
   EXPECT_EQ(r.out, lines({"alias", "db", "my\\ svc", "web"})) << r.err;
 }

@@ -7,12 +7,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <ostream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -58,10 +56,10 @@ result killh(strings const& args) {
 
 struct echo_case {
   char const* name;
-  strings args;
-  std::string out;
-  std::string err;
-  int code;
+  strings args = {};
+  std::string out = {};
+  std::string err = {};
+  int code = 0;
 };
 
 // Names the case in test listings instead of dumping its bytes.
@@ -84,54 +82,56 @@ std::string const long_word(700, 'w');
 INSTANTIATE_TEST_SUITE_P(
     Cases, EchoHelper,
     testing::Values(
-        echo_case{"WordsJoinedBySpace", {"a", "b", "c"}, "a b c\n", "", 0},
-        echo_case{"ChompDropsNewline", {"-n", "a", "b", "c"}, "a b c", "", 0},
-        echo_case{"ChompLongName", {"--chomp", "a"}, "a", "", 0},
-        echo_case{"CommaSeparator", {"-s", ",", "a", "b"}, "a,b\n", "", 0},
-        echo_case{"GluedSeparator", {"-s,", "a", "b"}, "a,b\n", "", 0},
-        echo_case{"OnlyFirstSeparatorByte", {"--separator=:;", "a", "b"}, "a:b\n", "", 0},
-        echo_case{"EmptySeparatorIsNul",
-                  {"--separator=", "a", "b", "c"},
-                  std::string("a\0b\0c\n", 6),
-                  "",
-                  0},
-        echo_case{"SeparatorTakesNextArgWhatever", {"-s", "-n", "a", "b"}, "a-b\n", "", 0},
-        echo_case{"SeparatorAfterChompInCluster", {"-ns", "+", "a", "b"}, "a+b", "", 0},
-        echo_case{"DashWordAfterDoubleDash", {"-n", "--", "-x"}, "-x", "", 0},
-        echo_case{"NoWords", {}, "\n", "", 0}, echo_case{"NoWordsChomp", {"-n"}, "", "", 0},
-        echo_case{"LoneDashIsAWord", {"-", "a"}, "- a\n", "", 0},
-        echo_case{"NoOptionAfterFirstWord", {"a", "-n", "\\t"}, "a -n \\t\n", "", 0},
-        echo_case{"EmptyWords", {"", "", ""}, "  \n", "", 0},
-        echo_case{"OutputLargerThanRing",
-                  {"-s", "|", long_word, long_word},
-                  long_word + "|" + long_word + "\n",
-                  "",
-                  0},
-        echo_case{"UnknownShortOption",
-                  {"-x", "a"},
-                  "",
-                  echo_usage_prefix + "unrecognized short option: x\n",
-                  100},
-        echo_case{"UnknownLetterInCluster",
-                  {"-nq", "a"},
-                  "",
-                  echo_usage_prefix + "unrecognized short option: q\n",
-                  100},
-        echo_case{"UnknownLongOption",
-                  {"--frob", "a"},
-                  "",
-                  echo_usage_prefix + "unrecognized boolean option: --frob\n",
-                  100},
-        echo_case{"SeparatorAsTwoArgs",
-                  {"--separator", ",", "a"},
-                  "",
-                  echo_usage_prefix + "unrecognized boolean option: --separator\n",
-                  100},
-        echo_case{"ChompWithValue",
-                  {"--chomp=1", "a"},
-                  "",
-                  echo_usage_prefix + "unrecognized option with argument: --chomp=1\n",
-                  100}),
+        echo_case{.name = "WordsJoinedBySpace", .args = {"a", "b", "c"}, .out = "a b c\n"},
+        echo_case{.name = "ChompDropsNewline", .args = {"-n", "a", "b", "c"}, .out = "a b c"},
+        echo_case{.name = "ChompLongName", .args = {"--chomp", "a"}, .out = "a"},
+        echo_case{.name = "CommaSeparator", .args = {"-s", ",", "a", "b"}, .out = "a,b\n"},
+        echo_case{.name = "GluedSeparator", .args = {"-s,", "a", "b"}, .out = "a,b\n"},
+        echo_case{
+            .name = "OnlyFirstSeparatorByte", .args = {"--separator=:;", "a", "b"}, .out = "a:b\n"},
+        echo_case{.name = "EmptySeparatorIsNul",
+                  .args = {"--separator=", "a", "b", "c"},
+                  .out = std::string("a\0b\0c\n", 6)},
+        echo_case{.name = "SeparatorTakesNextArgWhatever",
+                  .args = {"-s", "-n", "a", "b"},
+                  .out = "a-b\n"},
+        echo_case{
+            .name = "SeparatorAfterChompInCluster", .args = {"-ns", "+", "a", "b"}, .out = "a+b"},
+        echo_case{.name = "DashWordAfterDoubleDash", .args = {"-n", "--", "-x"}, .out = "-x"},
+        echo_case{.name = "NoWords", .args = {}, .out = "\n"},
+        echo_case{.name = "NoWordsChomp", .args = {"-n"}, .out = ""},
+        echo_case{.name = "LoneDashIsAWord", .args = {"-", "a"}, .out = "- a\n"},
+        echo_case{
+            .name = "NoOptionAfterFirstWord", .args = {"a", "-n", "\\t"}, .out = "a -n \\t\n"},
+        echo_case{.name = "EmptyWords", .args = {"", "", ""}, .out = "  \n"},
+        echo_case{.name = "OutputLargerThanRing",
+                  .args = {"-s", "|", long_word, long_word},
+                  .out = long_word + "|" + long_word + "\n"},
+        echo_case{.name = "UnknownShortOption",
+                  .args = {"-x", "a"},
+                  .out = "",
+                  .err = echo_usage_prefix + "unrecognized short option: x\n",
+                  .code = 100},
+        echo_case{.name = "UnknownLetterInCluster",
+                  .args = {"-nq", "a"},
+                  .out = "",
+                  .err = echo_usage_prefix + "unrecognized short option: q\n",
+                  .code = 100},
+        echo_case{.name = "UnknownLongOption",
+                  .args = {"--frob", "a"},
+                  .out = "",
+                  .err = echo_usage_prefix + "unrecognized boolean option: --frob\n",
+                  .code = 100},
+        echo_case{.name = "SeparatorAsTwoArgs",
+                  .args = {"--separator", ",", "a"},
+                  .out = "",
+                  .err = echo_usage_prefix + "unrecognized boolean option: --separator\n",
+                  .code = 100},
+        echo_case{.name = "ChompWithValue",
+                  .args = {"--chomp=1", "a"},
+                  .out = "",
+                  .err = echo_usage_prefix + "unrecognized option with argument: --chomp=1\n",
+                  .code = 100}),
     [](auto const& info) { return std::string(info.param.name); });
 
 struct write_failure_case {
@@ -157,11 +157,16 @@ TEST_P(EchoWriteFailure, ExitsSystemWithOneLine) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, EchoWriteFailure,
-    testing::Values(write_failure_case{"StdoutClosed", out_mode::closed, {"a", "b"}, EBADF},
-                    write_failure_case{"StdoutClosedNewlineOnly", out_mode::closed, {}, EBADF},
-                    write_failure_case{"DevFull", out_mode::devfull, {"a"}, ENOSPC},
-                    // Fails while the ring fills, before the final flush.
-                    write_failure_case{"DevFullLong", out_mode::devfull, {long_word}, ENOSPC}),
+    testing::Values(
+        write_failure_case{
+            .name = "StdoutClosed", .mode = out_mode::closed, .args = {"a", "b"}, .err = EBADF},
+        write_failure_case{
+            .name = "StdoutClosedNewlineOnly", .mode = out_mode::closed, .args = {}, .err = EBADF},
+        write_failure_case{
+            .name = "DevFull", .mode = out_mode::devfull, .args = {"a"}, .err = ENOSPC},
+        // Fails while the ring fills, before the final flush.
+        write_failure_case{
+            .name = "DevFullLong", .mode = out_mode::devfull, .args = {long_word}, .err = ENOSPC}),
     [](auto const& info) { return std::string(info.param.name); });
 
 TEST(EchoHelperNothingToWrite, ClosedStdoutIsFineWhenNothingIsWritten) {
@@ -174,9 +179,9 @@ TEST(EchoHelperNothingToWrite, ClosedStdoutIsFineWhenNothingIsWritten) {
 
 struct kill_case {
   char const* name;
-  strings args;
-  std::string err;
-  int code;
+  strings args = {};
+  std::string err = {};
+  int code = 0;
 };
 
 void PrintTo(kill_case const& c, std::ostream* os) {
@@ -196,25 +201,37 @@ TEST_P(KillHelperInvocation, ExitsWithCodeAndLine) {
 // pid 2147483647 lies beyond any pid the system hands out; signal 0 only probes.
 INSTANTIATE_TEST_SUITE_P(
     Cases, KillHelperInvocation,
-    testing::Values(kill_case{"NoArgument", {}, kill_usage, 100},
-                    kill_case{"SignalName", {"TERM", "123"}, kill_usage, 100},
-                    kill_case{"SignalWithSig", {"SIGTERM", "123"}, kill_usage, 100},
-                    kill_case{"NegativeSignal", {"-9", "123"}, kill_usage, 100},
-                    kill_case{"PlusSignal", {"+15", "123"}, kill_usage, 100},
-                    kill_case{"EmptySignal", {"", "123"}, kill_usage, 100},
-                    kill_case{"SignalTrailingJunk", {"15x", "123"}, kill_usage, 100},
-                    kill_case{"SignalAbove32Bits", {"4294967296", "123"}, kill_usage, 100},
-                    kill_case{"SignalOnly", {"15"}, "", 0},
-                    kill_case{"LargestSignalOnly", {"4294967295"}, "", 0},
-                    kill_case{"MissingProcess", {"15", "2147483647"}, "", 0},
-                    kill_case{"LowestPid", {"0", "-2147483648"}, "", 0},
-                    kill_case{"PidAboveRange", {"0", "2147483648"}, kill_bad_pid, 100},
-                    kill_case{"PidBelowRange", {"0", "-2147483649"}, kill_bad_pid, 100},
-                    kill_case{"LoneMinus", {"0", "-"}, kill_bad_pid, 100},
-                    kill_case{"LonePlus", {"0", "+"}, kill_bad_pid, 100},
-                    kill_case{"EmptyPid", {"0", ""}, kill_bad_pid, 100},
-                    kill_case{"PidTrailingJunk", {"0", "12a"}, kill_bad_pid, 100},
-                    kill_case{"PidLeadingBlank", {"0", " 12"}, kill_bad_pid, 100}),
+    testing::Values(
+        kill_case{.name = "NoArgument", .err = kill_usage, .code = 100},
+        kill_case{.name = "SignalName", .args = {"TERM", "123"}, .err = kill_usage, .code = 100},
+        kill_case{
+            .name = "SignalWithSig", .args = {"SIGTERM", "123"}, .err = kill_usage, .code = 100},
+        kill_case{.name = "NegativeSignal", .args = {"-9", "123"}, .err = kill_usage, .code = 100},
+        kill_case{.name = "PlusSignal", .args = {"+15", "123"}, .err = kill_usage, .code = 100},
+        kill_case{.name = "EmptySignal", .args = {"", "123"}, .err = kill_usage, .code = 100},
+        kill_case{
+            .name = "SignalTrailingJunk", .args = {"15x", "123"}, .err = kill_usage, .code = 100},
+        kill_case{.name = "SignalAbove32Bits",
+                  .args = {"4294967296", "123"},
+                  .err = kill_usage,
+                  .code = 100},
+        kill_case{.name = "SignalOnly", .args = {"15"}},
+        kill_case{.name = "LargestSignalOnly", .args = {"4294967295"}},
+        kill_case{.name = "MissingProcess", .args = {"15", "2147483647"}},
+        kill_case{.name = "LowestPid", .args = {"0", "-2147483648"}},
+        kill_case{
+            .name = "PidAboveRange", .args = {"0", "2147483648"}, .err = kill_bad_pid, .code = 100},
+        kill_case{.name = "PidBelowRange",
+                  .args = {"0", "-2147483649"},
+                  .err = kill_bad_pid,
+                  .code = 100},
+        kill_case{.name = "LoneMinus", .args = {"0", "-"}, .err = kill_bad_pid, .code = 100},
+        kill_case{.name = "LonePlus", .args = {"0", "+"}, .err = kill_bad_pid, .code = 100},
+        kill_case{.name = "EmptyPid", .args = {"0", ""}, .err = kill_bad_pid, .code = 100},
+        kill_case{
+            .name = "PidTrailingJunk", .args = {"0", "12a"}, .err = kill_bad_pid, .code = 100},
+        kill_case{
+            .name = "PidLeadingBlank", .args = {"0", " 12"}, .err = kill_bad_pid, .code = 100}),
     [](auto const& info) { return std::string(info.param.name); });
 
 // ---- kill: real processes ----

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/names.h"
+#include "support/placeholders.h"
 #include "support/run.h"
 #include "support/tuvo_db_bytes.h"
 
@@ -93,11 +94,9 @@ TEST(LiveReportMemory, ReportsWithinTheFilesSizeWhateverTheVectorsOrCountsName) 
     result r = run({"/bin/sh", "-c", limit + "exec \"$@\"", "sh", orv_path(), "-l", live, "live",
                     "start", "all"},
                    {"PATH=" + t / "bin" + ":/usr/bin:/bin"});
-    std::string err = c.err;
-    for (size_t p; (p = err.find("@LIVE@")) != std::string::npos;) err.replace(p, 6, live);
     EXPECT_EQ(r.code, c.code) << c.name;
     EXPECT_EQ(r.out, c.out) << c.name;
-    EXPECT_EQ(r.err, err) << c.name;
+    EXPECT_EQ(r.err, orvtest::fill(c.err, {{"LIVE", live}})) << c.name;
   }
 }
 

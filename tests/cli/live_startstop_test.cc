@@ -12,10 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "support/bigendian.h"
 #include "support/handoff.h"
 #include "support/names.h"
+#include "support/placeholders.h"
 #include "support/run.h"
+#include "support/tuvo_db_bytes.h"
 #include "testbed/common/tblog.h"
 
 using namespace orvtest;
@@ -26,13 +27,10 @@ namespace {
 // compiled folder with its lock, the live lock and a state with db up.
 void make_live(std::string const& live) {
   mkdir(live.c_str(), 0755);
-  mkdir((live + "/compiled").c_str(), 0755);
-  write_file(live + "/compiled/n", be32_words({0, 2, 7, 0, 0, 0}));
-  std::string db = "tuvo-db: start\n" + std::string("db\0web\0", 7);
-  db += be32_words({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}) + "\xfe";
-  db += be32_words({3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}) + "\xfe";
-  db += "\ntuvo-db: end\n";
-  write_file(live + "/compiled/db", db);
+  compiled_db db;
+  db.add_longrun("db");
+  db.add_longrun("web");
+  db.write(live + "/compiled");
   write_file(live + "/compiled/lock", "");
   write_file(live + "/state", std::string("\1\0", 2));
 }
@@ -41,9 +39,8 @@ std::string const kUnchanged = "orvctl: info: the global state has not changed.\
 // Stands for the live directory in the expectations.
 std::string const L = "@LIVE@";
 
-std::string subst(std::string s, std::string const& live) {
-  for (size_t p; (p = s.find(L)) != std::string::npos;) s.replace(p, L.size(), live);
-  return s;
+std::string subst(std::string const& s, std::string const& live) {
+  return fill(s, {{"LIVE", live}});
 }
 
 using vec = std::vector<std::string>;
@@ -189,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P(
                 .args = {"live", "start", "web"},
                 .setup =
                     [](std::string const& l) {
-                      write_file(l + "/compiled/n", be32_words({0xffffffff, 2, 7, 0, 0, 0}));
+                      write_file(l + "/compiled/n", db_sizes_bytes({0xffffffff, 2, 7, 0, 0, 0}));
                     },
                 .code = 111,
                 .err = "orvctl: fatal: unable to read state size in " + L + ": Invalid argument\n"},
@@ -203,7 +200,7 @@ INSTANTIATE_TEST_SUITE_P(
                 .args = {"live", "stop", "web"},
                 .setup =
                     [](std::string const& l) {
-                      write_file(l + "/compiled/n", be32_words({0, 0xfffffff0, 7, 0, 0, 0}));
+                      write_file(l + "/compiled/n", db_sizes_bytes({0, 0xfffffff0, 7, 0, 0, 0}));
                     },
                 .code = 111,
                 .err = "orvctl: fatal: unable to read state in " + L + ": Invalid argument\n"},

@@ -9,36 +9,15 @@
 #include "support/json_check.h"
 #include "support/names.h"
 #include "support/run.h"
+#include "support/status_chains.h"
 #include "testbed/common/tblog.h"
 
 namespace {
 
 std::string const kLive = "/run/live dir";
 
-strings all_chain(char const* up, char const* down) {
-  return {"ifthen",     " pipeto",
-          "  tuvo",     "  -l",
-          "  " + kLive, std::string("  ") + up,
-          "  list",     " ",
-          " sed",       " s|$|/up|",
-          "",           "pipeto",
-          " tuvo",      " -l",
-          " " + kLive,  std::string(" ") + down,
-          " list",      "",
-          "sed",        "s|$|/down|"};
-}
-
-strings named_chain(std::string const& atomics, std::string const& list) {
-  std::string const echo = bin_path("orvctl-helper-echo");
-  return {"ifthen",    " mkpipe", " 3",   " 4",          " spawnbg", "  shutfd",    "  3",
-          "  fdshift", "  1",     "  4",  "  " + echo,   "  -n",     "  --",        "  " + list,
-          " ",         " shutfd", " 4",   " feedin",     " 0",       " " + atomics, " pipeto",
-          "  grep",    "  -Fx",   "  -f", "  /dev/fd/3", " ",        " sed",        " s|$|/up|",
-          "",          "mkpipe",  "3",    "4",           "spawnbg",  " shutfd",     " 3",
-          " fdshift",  " 1",      " 4",   " " + echo,    " -n",      " --",         " " + list,
-          "",          "shutfd",  "4",    "feedin",      "0",        atomics,       "pipeto",
-          " grep",     " -vFx",   " -f",  " /dev/fd/3",  "",         "sed",         "s|$|/down|"};
-}
+using orvtest::all_status_chain;
+using orvtest::named_status_chain;
 
 // Runs orv -l kLive live status ARGS with the stand-ins; control files first.
 struct status_run {
@@ -75,7 +54,7 @@ TEST(LiveStatusAll, ExecsTheTwentyElementChain) {
     s.go(c.args);
     EXPECT_EQ(s.r.code, 0) << c.up << s.r.err;
     ASSERT_EQ(s.calls.size(), 1u) << c.up;
-    EXPECT_EQ(s.calls[0].argv, all_chain(c.up, c.down));
+    EXPECT_EQ(s.calls[0].argv, all_status_chain(kLive, c.up, c.down));
   }
 }
 
@@ -96,7 +75,7 @@ TEST(LiveStatusNamed, RunsBothQueriesThenTheFiftySixElementChain) {
   // The queries get the environment as it is; the chain does not.
   EXPECT_EQ(s.calls[0].env, (strings{"scandir", "livedir"}));
   EXPECT_EQ(s.calls[1].env, (strings{"scandir", "livedir"}));
-  auto const chain = named_chain("a\nb\n", "b\nz\n");
+  auto const chain = named_status_chain("a\nb\n", "b\nz\n");
   ASSERT_EQ(chain.size(), 56u);
   EXPECT_EQ(s.calls[2].argv, chain);
   EXPECT_TRUE(s.calls[2].env.empty());
@@ -111,7 +90,7 @@ TEST(LiveStatusNamed, EssentialsAndEmptyOutputs) {
   ASSERT_EQ(s.calls.size(), 3u) << s.r.err;
   EXPECT_EQ(s.calls[0].argv, (strings{"tuvo-db", "-l", kLive, "-bE", "--", "atomics", "x"}));
   EXPECT_EQ(s.calls[1].argv, (strings{"tuvo", "-l", kLive, "-baE", "--", "list"}));
-  EXPECT_EQ(s.calls[2].argv, named_chain("", ""));
+  EXPECT_EQ(s.calls[2].argv, named_status_chain("", ""));
 }
 
 TEST(LiveStatusNamed, QueryFailuresEndTheCommandBeforeTheChain) {

@@ -12,6 +12,7 @@
 
 #include "support/handoff.h"
 #include "support/names.h"
+#include "support/placeholders.h"
 #include "support/run.h"
 #include "testbed/common/tblog.h"
 
@@ -60,12 +61,10 @@ class ProcessScan {
   tempdir dir_;
 };
 
-// $S stands for the scan directory, $K for the kill helper.
-std::string expand(std::string s) {
-  for (auto [key, value] : {std::pair<std::string, std::string>{"$S", ProcessScan::path()},
-                            {"$K", bin_path("orvctl-helper-kill")}})
-    for (size_t at; (at = s.find(key)) != std::string::npos;) s.replace(at, key.size(), value);
-  return s;
+// @SCAN@ stands for the scan directory, @KILL@ for the kill helper.
+std::string expand(std::string const& s) {
+  return orvtest::fill(s,
+                       {{"SCAN", ProcessScan::path()}, {"KILL", bin_path("orvctl-helper-kill")}});
 }
 
 class ProcessCommand : public testing::TestWithParam<cli_row> {};
@@ -92,54 +91,56 @@ std::string const kBadTimeout =
 std::string const kBadSignal =
     "orvctl: fatal: --signal= argument must be the name or number of a signal\n";
 std::string notreg(std::string const& name) {
-  return "orvctl: fatal: " + name + " is not registered as a supervised service in $S\n";
+  return "orvctl: fatal: " + name + " is not registered as a supervised service in @SCAN@\n";
 }
 std::string invalid(std::string const& pid, std::string const& name) {
-  return "orvctl: warning: ignoring invalid pid " + pid + " in status file for service $S/" + name +
-         "\n";
+  return "orvctl: warning: ignoring invalid pid " + pid + " in status file for service @SCAN@/" +
+         name + "\n";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     StartStop, ProcessCommand,
     testing::Values(
-        cli_row{.name = "Stop", .args = {"stop", "a"}, .calls = {{"orv-send", "-d", "--", "$S/a"}}},
         cli_row{
-            .name = "Start", .args = {"start", "a"}, .calls = {{"orv-send", "-u", "--", "$S/a"}}},
+            .name = "Stop", .args = {"stop", "a"}, .calls = {{"orv-send", "-d", "--", "@SCAN@/a"}}},
+        cli_row{.name = "Start",
+                .args = {"start", "a"},
+                .calls = {{"orv-send", "-u", "--", "@SCAN@/a"}}},
         cli_row{.name = "StopPermanent",
                 .args = {"stop", "-p", "a"},
-                .calls = {{"orv-send", "-D", "--", "$S/a"}}},
+                .calls = {{"orv-send", "-D", "--", "@SCAN@/a"}}},
         cli_row{.name = "StartPermanent",
                 .args = {"start", "--permanent", "a"},
-                .calls = {{"orv-send", "-U", "--", "$S/a"}}},
+                .calls = {{"orv-send", "-U", "--", "@SCAN@/a"}}},
         cli_row{.name = "StopWait",
                 .args = {"stop", "-w", "a"},
-                .calls = {{"orv-send", "-dwD", "--", "$S/a"}}},
+                .calls = {{"orv-send", "-dwD", "--", "@SCAN@/a"}}},
         cli_row{.name = "StartWait",
                 .args = {"start", "--wait", "a"},
-                .calls = {{"orv-send", "-uwU", "--", "$S/a"}}},
+                .calls = {{"orv-send", "-uwU", "--", "@SCAN@/a"}}},
         cli_row{.name = "StopPermanentWait",
                 .args = {"stop", "-pw", "a"},
-                .calls = {{"orv-send", "-DwD", "--", "$S/a"}}},
+                .calls = {{"orv-send", "-DwD", "--", "@SCAN@/a"}}},
         cli_row{.name = "StartPermanentWaitTimeout",
                 .args = {"start", "-p", "-w", "-t", "5000", "a", "b"},
-                .calls = {{"orv-send", "-UwU", "-T", "5000", "--", "$S/a", "$S/b"}}},
+                .calls = {{"orv-send", "-UwU", "-T", "5000", "--", "@SCAN@/a", "@SCAN@/b"}}},
         cli_row{.name = "LastOptionWins",
                 .args = {"start", "-p", "-w", "--no-permanent", "-W", "a"},
-                .calls = {{"orv-send", "-u", "--", "$S/a"}}},
+                .calls = {{"orv-send", "-u", "--", "@SCAN@/a"}}},
         cli_row{.name = "ZeroTimeoutAddsNothing",
                 .args = {"stop", "-t", "0", "a"},
-                .calls = {{"orv-send", "-d", "--", "$S/a"}}},
+                .calls = {{"orv-send", "-d", "--", "@SCAN@/a"}}},
         cli_row{.name = "TimeoutWithoutWait",
                 .args = {"stop", "--timeout=7", "a"},
-                .calls = {{"orv-send", "-d", "-T", "7", "--", "$S/a"}}},
+                .calls = {{"orv-send", "-d", "-T", "7", "--", "@SCAN@/a"}}},
         cli_row{.name = "SymlinkToDirectory",
                 .args = {"stop", "link"},
-                .calls = {{"orv-send", "-d", "--", "$S/link"}}},
+                .calls = {{"orv-send", "-d", "--", "@SCAN@/link"}}},
         cli_row{.name = "ToolExitIsTheCommands",
                 .args = {"start", "a"},
                 .control = {{"orv-send.exit", "42"}},
                 .code = 42,
-                .calls = {{"orv-send", "-u", "--", "$S/a"}}},
+                .calls = {{"orv-send", "-u", "--", "@SCAN@/a"}}},
         cli_row{.name = "StartUsage",
                 .args = {"start", "-w"},
                 .code = 100,
@@ -179,23 +180,24 @@ INSTANTIATE_TEST_SUITE_P(
         cli_row{.name = "StatFailsOtherwise",
                 .args = {"stop", "a", "file/x"},
                 .code = 111,
-                .err = "orvctl: fatal: unable to stat $S/file/x: Not a directory\n"}),
+                .err = "orvctl: fatal: unable to stat @SCAN@/file/x: Not a directory\n"}),
     [](testing::TestParamInfo<cli_row> const& i) { return std::string(i.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
     Restart, ProcessCommand,
     testing::Values(
-        cli_row{
-            .name = "Plain", .args = {"restart", "a"}, .calls = {{"orv-send", "-r", "--", "$S/a"}}},
+        cli_row{.name = "Plain",
+                .args = {"restart", "a"},
+                .calls = {{"orv-send", "-r", "--", "@SCAN@/a"}}},
         cli_row{.name = "Wait",
                 .args = {"restart", "-w", "a"},
-                .calls = {{"orv-send", "-rwR", "--", "$S/a"}}},
+                .calls = {{"orv-send", "-rwR", "--", "@SCAN@/a"}}},
         cli_row{.name = "WaitTimeout",
                 .args = {"restart", "--wait", "--timeout=10", "a", "b"},
-                .calls = {{"orv-send", "-rwR", "-T", "10", "--", "$S/a", "$S/b"}}},
+                .calls = {{"orv-send", "-rwR", "-T", "10", "--", "@SCAN@/a", "@SCAN@/b"}}},
         cli_row{.name = "NoWaitWins",
                 .args = {"restart", "-w", "-W", "a"},
-                .calls = {{"orv-send", "-r", "--", "$S/a"}}},
+                .calls = {{"orv-send", "-r", "--", "@SCAN@/a"}}},
         cli_row{
             .name = "Usage",
             .args = {"restart", "--"},
@@ -213,38 +215,38 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         cli_row{.name = "DefaultIsTerm",
                 .args = {"kill", "a"},
-                .calls = {{"orv-send", "-t", "--", "$S/a"}}},
+                .calls = {{"orv-send", "-t", "--", "@SCAN@/a"}}},
         cli_row{.name = "TermWait",
                 .args = {"kill", "-w", "a"},
-                .calls = {{"orv-send", "-twD", "--", "$S/a"}}},
+                .calls = {{"orv-send", "-twD", "--", "@SCAN@/a"}}},
         cli_row{.name = "HupName",
                 .args = {"kill", "-s", "hup", "a"},
-                .calls = {{"orv-send", "-h", "--", "$S/a"}}},
+                .calls = {{"orv-send", "-h", "--", "@SCAN@/a"}}},
         cli_row{.name = "HupSigName",
                 .args = {"kill", "--signal=SIGHUP", "a"},
-                .calls = {{"orv-send", "-h", "--", "$S/a"}}},
+                .calls = {{"orv-send", "-h", "--", "@SCAN@/a"}}},
         cli_row{.name = "HupNumber",
                 .args = {"kill", "-s", "1", "a"},
-                .calls = {{"orv-send", "-h", "--", "$S/a"}}},
+                .calls = {{"orv-send", "-h", "--", "@SCAN@/a"}}},
         cli_row{.name = "HupWait",
                 .args = {"kill", "-w", "-s", "SigHup", "a"},
-                .calls = {{"orv-send", "-hwD", "--", "$S/a"}}},
+                .calls = {{"orv-send", "-hwD", "--", "@SCAN@/a"}}},
         cli_row{.name = "Usr1WaitTimeout",
                 .args = {"kill", "-s", "USR1", "-w", "-t", "9", "a"},
-                .calls = {{"orv-send", "-1wD", "-T", "9", "--", "$S/a"}}},
+                .calls = {{"orv-send", "-1wD", "-T", "9", "--", "@SCAN@/a"}}},
         // A native signal reads no status record.
         cli_row{.name = "NativeNeedsNoStatus",
                 .args = {"kill", "-s", "KILL", "bare"},
-                .calls = {{"orv-send", "-k", "--", "$S/bare"}}},
+                .calls = {{"orv-send", "-k", "--", "@SCAN@/bare"}}},
         cli_row{.name = "NonNativeWaitTimeout",
                 .args = {"kill", "-s", "SIGTSTP", "-w", "--timeout=300", "a", "b"},
                 .err = kNative,
-                .calls = {{"orv-await", "-D", "-t", "300", "--", " $S/a", " $S/b", "", "$K", "20",
-                           kPidA, kPidB}}},
+                .calls = {{"orv-await", "-D", "-t", "300", "--", " @SCAN@/a", " @SCAN@/b", "",
+                           "@KILL@", "20", kPidA, kPidB}}},
         cli_row{.name = "NonNativeWait",
                 .args = {"kill", "-s", "tstp", "-w", "a"},
                 .err = kNative,
-                .calls = {{"orv-await", "-D", "--", " $S/a", "", "$K", "20", kPidA}}},
+                .calls = {{"orv-await", "-D", "--", " @SCAN@/a", "", "@KILL@", "20", kPidA}}},
         // Without --wait the helper runs by itself; it is no stand-in and records nothing.
         cli_row{.name = "NonNativeDirect",
                 .args = {"kill", "-s", "TSTP", "-t", "300", "a"},
@@ -252,30 +254,30 @@ INSTANTIATE_TEST_SUITE_P(
         cli_row{.name = "SkippedRecords",
                 .args = {"kill", "-s", "20", "-w", "zero", "a", "nosig", "nosigtoo", "b"},
                 .err = kNative,
-                .calls = {{"orv-await", "-D", "--", " $S/zero", " $S/a", " $S/nosig",
-                           " $S/nosigtoo", " $S/b", "", "$K", "20", kPidA, kPidB}}},
+                .calls = {{"orv-await", "-D", "--", " @SCAN@/zero", " @SCAN@/a", " @SCAN@/nosig",
+                           " @SCAN@/nosigtoo", " @SCAN@/b", "", "@KILL@", "20", kPidA, kPidB}}},
         cli_row{.name = "NoPidLeavesTheSignalAlone",
                 .args = {"kill", "-s", "20", "-w", "zero"},
                 .err = kNative,
-                .calls = {{"orv-await", "-D", "--", " $S/zero", "", "$K", "20"}}},
+                .calls = {{"orv-await", "-D", "--", " @SCAN@/zero", "", "@KILL@", "20"}}},
         cli_row{.name = "DamagedPidsAreSkipped",
                 .args = {"kill", "-s", "20", "-w", "minus1", "a", "minmin", "highhalf"},
                 .err = kNative + invalid("-1", "minus1") + invalid("-2147483648", "minmin") +
                        invalid("4299161605", "highhalf"),
-                .calls = {{"orv-await", "-D", "--", " $S/minus1", " $S/a", " $S/minmin",
-                           " $S/highhalf", "", "$K", "20", kPidA}}},
+                .calls = {{"orv-await", "-D", "--", " @SCAN@/minus1", " @SCAN@/a", " @SCAN@/minmin",
+                           " @SCAN@/highhalf", "", "@KILL@", "20", kPidA}}},
         cli_row{
             .name = "SignalZeroIsNotNative",
             .args = {"kill", "-s", "0", "-w", "a"},
             .err = "orvctl: warning: signal 0 is not natively supported by orv-send, cannot ensure "
                    "reliability\n",
-            .calls = {{"orv-await", "-D", "--", " $S/a", "", "$K", "0", kPidA}}},
+            .calls = {{"orv-await", "-D", "--", " @SCAN@/a", "", "@KILL@", "0", kPidA}}},
         cli_row{.name = "ListenerExitIsTheCommands",
                 .args = {"kill", "-s", "20", "-w", "a"},
                 .control = {{"orv-await.exit", "99"}},
                 .code = 99,
                 .err = kNative,
-                .calls = {{"orv-await", "-D", "--", " $S/a", "", "$K", "20", kPidA}}},
+                .calls = {{"orv-await", "-D", "--", " @SCAN@/a", "", "@KILL@", "20", kPidA}}},
         cli_row{.name = "Usage",
                 .args = {"kill", "-s", "HUP"},
                 .code = 100,
@@ -302,60 +304,61 @@ INSTANTIATE_TEST_SUITE_P(
                 .args = {"kill", "-s", "20", "-w", "a", "bare"},
                 .code = 111,
                 .err = kNative +
-                       "orvctl: fatal: unable to read status file for service $S/bare: No such "
+                       "orvctl: fatal: unable to read status file for service @SCAN@/bare: No such "
                        "file or directory\n"},
         cli_row{.name = "ShortStatusSendsNothing",
                 .args = {"kill", "-s", "20", "a", "short"},
                 .code = 111,
                 .err = kNative +
-                       "orvctl: fatal: unable to read status file for service $S/short: Broken "
+                       "orvctl: fatal: unable to read status file for service @SCAN@/short: Broken "
                        "pipe\n"}),
     [](testing::TestParamInfo<cli_row> const& i) { return std::string(i.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
     Status, ProcessCommand,
-    testing::Values(cli_row{.name = "LabelThenPrinterPerService",
-                            .args = {"status", "a", "b"},
-                            .out = "$S/a: Q\n$S/b: Q\n",
-                            .calls = {{"orv-query", "--", "$S/a"}, {"orv-query", "--", "$S/b"}}},
-                    cli_row{.name = "FailedPrinterGoesOnThenExits1",
-                            .args = {"status", "a", "b"},
-                            .control = {{"orv-query.exit", "1"}},
-                            .code = 1,
-                            .out = "$S/a: Q\n$S/b: Q\n",
-                            .calls = {{"orv-query", "--", "$S/a"}, {"orv-query", "--", "$S/b"}}},
-                    cli_row{.name = "CrashedPrinter",
-                            .args = {"status", "a"},
-                            .control = {{"orv-query.signal", "9"}},
-                            .code = 1,
-                            .out = "$S/a: Q\n",
-                            .calls = {{"orv-query", "--", "$S/a"}}},
-                    cli_row{.name = "WithLogs",
-                            .args = {"status", "-l", "withlog", "a"},
-                            .out = "$S/withlog: Q\n$S/withlog/log: Q\n$S/a: Q\n",
-                            .calls = {{"orv-query", "--", "$S/withlog"},
-                                      {"orv-query", "--", "$S/withlog/log"},
-                                      {"orv-query", "--", "$S/a"}}},
-                    cli_row{.name = "LogThatIsAFile",
-                            .args = {"status", "--with-logs", "filelog"},
-                            .out = "$S/filelog: Q\n",
-                            .calls = {{"orv-query", "--", "$S/filelog"}}},
-                    cli_row{.name = "LoggerNamedDirectly",
-                            .args = {"status", "-l", "withlog/log"},
-                            .out = "$S/withlog/log: Q\n",
-                            .calls = {{"orv-query", "--", "$S/withlog/log"}}},
-                    cli_row{.name = "WithoutLogsWins",
-                            .args = {"status", "-l", "-L", "withlog"},
-                            .out = "$S/withlog: Q\n",
-                            .calls = {{"orv-query", "--", "$S/withlog"}}},
-                    cli_row{.name = "CheckedBeforeAnyOutput",
-                            .args = {"status", "a", "nosuch"},
-                            .code = 100,
-                            .err = notreg("nosuch")},
-                    cli_row{.name = "Usage",
-                            .args = {"status", "-l"},
-                            .code = 100,
-                            .err = "orvctl: usage: orv process status [ -L | -l ] services...\n"}),
+    testing::Values(
+        cli_row{.name = "LabelThenPrinterPerService",
+                .args = {"status", "a", "b"},
+                .out = "@SCAN@/a: Q\n@SCAN@/b: Q\n",
+                .calls = {{"orv-query", "--", "@SCAN@/a"}, {"orv-query", "--", "@SCAN@/b"}}},
+        cli_row{.name = "FailedPrinterGoesOnThenExits1",
+                .args = {"status", "a", "b"},
+                .control = {{"orv-query.exit", "1"}},
+                .code = 1,
+                .out = "@SCAN@/a: Q\n@SCAN@/b: Q\n",
+                .calls = {{"orv-query", "--", "@SCAN@/a"}, {"orv-query", "--", "@SCAN@/b"}}},
+        cli_row{.name = "CrashedPrinter",
+                .args = {"status", "a"},
+                .control = {{"orv-query.signal", "9"}},
+                .code = 1,
+                .out = "@SCAN@/a: Q\n",
+                .calls = {{"orv-query", "--", "@SCAN@/a"}}},
+        cli_row{.name = "WithLogs",
+                .args = {"status", "-l", "withlog", "a"},
+                .out = "@SCAN@/withlog: Q\n@SCAN@/withlog/log: Q\n@SCAN@/a: Q\n",
+                .calls = {{"orv-query", "--", "@SCAN@/withlog"},
+                          {"orv-query", "--", "@SCAN@/withlog/log"},
+                          {"orv-query", "--", "@SCAN@/a"}}},
+        cli_row{.name = "LogThatIsAFile",
+                .args = {"status", "--with-logs", "filelog"},
+                .out = "@SCAN@/filelog: Q\n",
+                .calls = {{"orv-query", "--", "@SCAN@/filelog"}}},
+        cli_row{.name = "LoggerNamedDirectly",
+                .args = {"status", "-l", "withlog/log"},
+                .out = "@SCAN@/withlog/log: Q\n",
+                .calls = {{"orv-query", "--", "@SCAN@/withlog/log"}}},
+        cli_row{.name = "WithoutLogsWins",
+                .args = {"status", "-l", "-L", "withlog"},
+                .out = "@SCAN@/withlog: Q\n",
+                .calls = {{"orv-query", "--", "@SCAN@/withlog"}}},
+        cli_row{.name = "CheckedBeforeAnyOutput",
+                .args = {"status", "a", "nosuch"},
+                .code = 100,
+                .err = notreg("nosuch")},
+        cli_row{.name = "Usage",
+                .args = {"status", "-l"},
+                .code = 100,
+                .err = "orvctl: usage: orv process status [ -L | -l ] services...\n"}),
     [](testing::TestParamInfo<cli_row> const& i) { return std::string(i.param.name); });
 
 TEST(ProcessKill, EveryNativeSignalHasItsLetter) {

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "commands/set.h"
 #include "support/handoff.h"
 #include "support/names.h"
 #include "support/run.h"
@@ -276,13 +275,8 @@ TEST(SetHelp, PrintsTheHelpText) {
       "  -I WHAT\t--if-dependencies-found=WHAT\tWHAT=warn (default) | fail | pull (dependencies "
       "will be brought to the same rx)\n"
       "\n"
-      "orv set check options:\n"
-      "  -E\t\t--no-force-essential\t\tdo not allow manual changes to essential services "
-      "(default)\n"
-      "  -e\t\t--force-essential\t\tallow manual changes to essential services\n"
-      "  -F\t\t--fix\t\t\t\ttry to fix inconsistencies automatically\n"
-      "  -d\t\t--down\t\t\t\tfix by disabling or masking services if necessary (default)\n"
-      "  -u\t\t--up\t\t\t\tfix by enabling services if necessary\n"
+      "orv set check options:\n" +
+      orvtest::kCheckOptionsHelp +
       "\n"
       "orv set commit options:\n"
       "  -f\t\t--force\t\t\t\tcompile db even if up-to-date\n"
@@ -293,19 +287,6 @@ TEST(SetHelp, PrintsTheHelpText) {
       "it's fine)\n"
       "\n";
   orvtest::expect_help_text("set", "--bogus", text);
-}
-
-TEST(SetNames, CheckedByTheGroupRules) {
-  char const* const good[] = {"web", "", "current", "a.b", "-x", "with space", "caf\xc3\xa9"};
-  EXPECT_EQ(set_check_service_names(good, 7), 1);
-  EXPECT_EQ(set_check_service_names(nullptr, 0), 1);
-  char const* const bad[] = {"ok", "a\nb", ".x"};
-  EXPECT_EQ(set_check_service_names(bad, 1), 1);
-  EXPECT_EQ(set_check_service_names(bad, 2), 0);
-  EXPECT_FALSE(set_check_set_name("current"));
-  EXPECT_TRUE(set_check_set_name("current2"));
-  EXPECT_TRUE(set_check_set_name(""));
-  EXPECT_FALSE(set_check_set_name("."));
 }
 
 TEST(SetTools, MissingOrNotExecutable) {

@@ -2,49 +2,35 @@
 // exits and its standard output can be observed.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "commands/live.h"
 #include "lib/strerr.h"
-#include "support/bigendian.h"
 #include "support/child.h"
 #include "support/names.h"
 #include "support/run.h"
+#include "support/tuvo_db_bytes.h"
 
 namespace {
 
-using orvtest::be32_words;
-
-std::string const head = "tuvo-db: start\n", tail = "\ntuvo-db: end\n";
+using orvtest::db_sizes_bytes;
 
 // A compiled folder with the given longruns, then command services with two
 // empty vectors each. Returns the "db" bytes it wrote.
 std::string write_db(std::string const& dir, std::vector<std::string> const& longruns,
                      std::vector<std::string> const& commands) {
-  mkdir(dir.c_str(), 0755);
-  std::string strings, records;
-  auto name = [&](std::string const& n) {
-    uint32_t off = static_cast<uint32_t>(strings.size());
-    strings += n + '\0';
-    return off;
-  };
-  for (auto const& n : longruns)
-    records += be32_words({name(n), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}) + "\xfe";
-  for (auto const& n : commands)
-    records += be32_words({name(n), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}) + "\xfe";
-  uint32_t const nc = static_cast<uint32_t>(commands.size());
-  write_file(dir + "/n", be32_words({nc, static_cast<uint32_t>(longruns.size()),
-                                     static_cast<uint32_t>(strings.size()), 2 * nc, 0, 0}));
-  std::string db = head + strings + records + tail;
-  write_file(dir + "/db", db);
-  return db;
+  orvtest::compiled_db b;
+  for (auto const& n : longruns) b.add_longrun(n);
+  for (auto const& n : commands) b.add_command(n);
+  b.write(dir);
+  return b.db();
 }
 
 using outcome = orvtest::child_result;
@@ -59,10 +45,14 @@ outcome in_child(std::function<void()> const& fn, stdout_is mode = stdout_is::fi
 
 std::string const kUnchanged = "orvctl: info: the global state has not changed.\n";
 
+// The report in a child; with a limit, under an address space of that many
+// bytes.
 outcome report(std::string const& before, std::string const& after, std::string const& compiled,
-               int up, stdout_is mode = stdout_is::file) {
+               int up, stdout_is mode = stdout_is::file, rlim_t limit = RLIM_INFINITY) {
   return in_child(
       [&] {
+        rlimit const rl = {limit, limit};
+        if (limit != RLIM_INFINITY && setrlimit(RLIMIT_AS, &rl) < 0) _exit(125);
         kx_report_state_change(static_cast<uint32_t>(before.size()), before.data(), after.data(),
                                compiled.c_str(), up);
       },
@@ -128,7 +118,7 @@ TEST(Report, DatabaseFailuresEndWithTheirDiagnostic) {
     int code;
     std::string err;
   };
-  auto set_n = [&](std::vector<uint32_t> const& v) { write_file(dir + "/n", be32_words(v)); };
+  auto set_n = [&](orvtest::db_sizes const& z) { write_file(dir + "/n", db_sizes_bytes(z)); };
   std::vector<failure> const cases = {
       {"NoCompiledFolder",
        [&] {
@@ -141,7 +131,7 @@ TEST(Report, DatabaseFailuresEndWithTheirDiagnostic) {
        "orvctl: fatal: unable to read db sizes for " + dir + ": No such file or directory\n"},
       {"SizesFileOf25Bytes",
        [&] {
-         write_file(dir + "/n", be32_words({0, 2, 6, 0, 0, 0}) + "x");
+         write_file(dir + "/n", db_sizes_bytes({0, 2, 6, 0, 0, 0}) + "x");
        },
        111, "orvctl: fatal: unable to read db sizes for " + dir + ": Invalid argument\n"},
       {"NoDatabaseFile", [&] { unlink((dir + "/db").c_str()); }, 111,
@@ -164,8 +154,8 @@ TEST(Report, DatabaseFailuresEndWithTheirDiagnostic) {
          set_n({0xffffffff, 3, 6, 0, 0, 0});
        },
        4, "orvctl: fatal: invalid service database in " + dir + "/db\n"},
-      // Claims far beyond what the small file holds fail at once, as the
-      // reader's pass over that file says.
+      // Claims far beyond what the small file holds fail as the reader's
+      // pass over that file says, taking no storage of their size.
       {"HugeStringBlockClaim",
        [&] {
          set_n({0, 2, 0xfffffff0, 0, 0, 0});
@@ -183,16 +173,18 @@ TEST(Report, DatabaseFailuresEndWithTheirDiagnostic) {
        },
        4, "orvctl: fatal: invalid service database in " + dir + "/db\n"},
   };
+  // Gigabytes claimed must not be taken: the report runs with 256 MB of
+  // address space, or without a limit where the sanitizers' runtimes
+  // reserve more than that.
+  rlim_t const limit = ORV_SANITIZED ? RLIM_INFINITY : rlim_t{256} << 20;
   for (auto const& c : cases) {
     write_db(dir, {"a", "b"}, {});
     c.damage();
-    auto start = std::chrono::steady_clock::now();
-    outcome r = report(std::string("\0\0", 2), std::string("\1\0", 2), dir, 1);
-    auto took = std::chrono::steady_clock::now() - start;
+    outcome r =
+        report(std::string("\0\0", 2), std::string("\1\0", 2), dir, 1, stdout_is::file, limit);
     EXPECT_EQ(r.code, c.code) << c.name;
     EXPECT_EQ(r.err, c.err) << c.name;
     EXPECT_EQ(r.out, "") << c.name;  // nothing half-written
-    EXPECT_LT(took, std::chrono::seconds(2)) << c.name;
     unlink((dir + "/n").c_str());
     unlink((dir + "/db").c_str());
     rmdir(dir.c_str());

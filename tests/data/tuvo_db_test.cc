@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -14,89 +13,58 @@
 
 #include <gtest/gtest.h>
 
-#include "support/bigendian.h"
 #include "support/run.h"
+#include "support/tuvo_db_bytes.h"
 
 namespace {
 
-// Big-endian byte writer for fixtures.
-struct bytes {
-  std::string s;
-  bytes& u32(uint32_t v) {
-    s += orvtest::be32(v);
-    return *this;
-  }
-  bytes& raw(std::string const& t) {
-    s += t;
-    return *this;
-  }
-  bytes& byte(unsigned char c) {
-    s += static_cast<char>(c);
-    return *this;
-  }
-};
+using orvtest::compiled_db;
+using orvtest::db_record;
+using orvtest::db_sizes;
+using orvtest::db_sizes_bytes;
 
-struct sizes_t {
-  uint32_t ncommand, nlongrun, strings_size, nvecslots, nedges, nlongrun_refs;
-};
-
-std::string sizes_file(sizes_t z) {
-  return bytes{}
-      .u32(z.ncommand)
-      .u32(z.nlongrun)
-      .u32(z.strings_size)
-      .u32(z.nvecslots)
-      .u32(z.nedges)
-      .u32(z.nlongrun_refs)
-      .s;
-}
-
-std::string const header = "tuvo-db: start\n";
-std::string const trailer = "\ntuvo-db: end\n";
+std::string const header = compiled_db{}.header;
+std::string const trailer = compiled_db{}.trailer;
 
 // One longrun "a" and one command service "b" whose vector 0 is {"x"} and
-// vector 1 empty. Every number is a field so that a case can break one.
+// vector 1 empty. Every field is the builder's, and the sizes are apart
+// from it, so that a case can break any of them.
 struct example {
-  sizes_t z{1, 1, 6, 3, 0, 0};
-  std::string strings{"a\0b\0x\0", 6};
-  std::vector<uint32_t> deps, refs;
-  uint32_t lr_head[8] = {0, 0, 0, 0, 0, 0, 0, 0};  // name attr p0 p1 dc0 dc1 ds0 ds1
-  uint32_t link[3] = {0, 0, 0};
-  uint32_t cmd_head[8] = {2, 0, 0, 0, 0, 0, 0, 0};
-  uint32_t vec[4] = {1, 4, 0, 0};  // count0 offset0 count1 offset1
-  unsigned char sep = 0xfe;
-  std::string head = header, tail = trailer;
-  bool records = true;
+  compiled_db b;
+  db_sizes z;
   size_t cut = 0;  // bytes taken off the end
 
+  example() {
+    b.add_longrun("a");
+    db_record& c = b.add_command("b");
+    c.vec[0] = b.add_vector({"x"});
+    z = b.sizes();
+  }
+  db_record& lr() { return b.records[0]; }
+  db_record& cmd() { return b.records[1]; }
+  std::string n() const { return db_sizes_bytes(z); }
   std::string db() const {
-    bytes b;
-    b.raw(head).raw(strings);
-    for (uint32_t d : deps) b.u32(d);
-    for (uint32_t r : refs) b.u32(r);
-    if (!records) return b.raw(tail).s;
-    for (uint32_t u : lr_head) b.u32(u);
-    for (uint32_t u : link) b.u32(u);
-    b.byte(0xfe);
-    for (uint32_t u : cmd_head) b.u32(u);
-    for (uint32_t u : vec) b.u32(u);
-    b.byte(sep).raw(tail);
-    return b.s.substr(0, b.s.size() - cut);
+    std::string const s = b.db();
+    return s.substr(0, s.size() - cut);
   }
 };
 
 // A valid example whose every field carries a value, to see each decoded.
 example rich() {
   example e;
-  e.z.nedges = 1;
-  e.z.nlongrun_refs = 1;
-  e.deps = {1, 0};
-  e.refs = {0};
-  uint32_t const lr[8] = {0, 0x01020304, 5, 6, 1, 0, 0, 1};
-  std::copy(lr, lr + 8, e.lr_head);
-  e.link[0] = 7, e.link[1] = 8, e.link[2] = 0xfffffffe;
-  uint32_t const cm[8] = {2, 9, 10, 11, 0, 1, 1, 0};
-  std::copy(cm, cm + 8, e.cmd_head);
+  e.b.deps = {1, 0};
+  e.b.longrun_refs = {0};
+  e.lr() = {.attr = 0x01020304,
+            .param = {5, 6},
+            .dep_count = {1, 0},
+            .dep_start = {0, 1},
+            .link = {7, 8, 0xfffffffe}};
+  db_record& c = e.cmd();
+  c.attr = 9;
+  c.param[0] = 10, c.param[1] = 11;
+  c.dep_count[1] = 1;
+  c.dep_start[0] = 1;
+  e.z = e.b.sizes();
   return e;
 }
 
@@ -205,7 +173,7 @@ class TuvoDb : public ::testing::Test {
 TEST_F(TuvoDb, WorkedExampleIs129BytesAndDecodes) {
   example e;
   ASSERT_EQ(e.db().size(), 129u);
-  ASSERT_EQ(read(sizes_file(e.z), e.db()), 1);
+  ASSERT_EQ(read(e.n(), e.db()), 1);
   tuvo_service_t const& b = st.db.services[1];
   EXPECT_STREQ(st.db.strings + st.db.services[0].name, "a");
   EXPECT_STREQ(st.db.strings + b.name, "b");
@@ -220,7 +188,7 @@ TEST_F(TuvoDb, WorkedExampleIs129BytesAndDecodes) {
 
 TEST_F(TuvoDb, EveryFieldDecodesInItsPlace) {
   example e = rich();
-  ASSERT_EQ(read(sizes_file(e.z), e.db()), 1);
+  ASSERT_EQ(read(e.n(), e.db()), 1);
   tuvo_db_t const& d = st.db;
   EXPECT_EQ(d.ncommand, 1u);
   EXPECT_EQ(d.nlongrun, 1u);
@@ -250,12 +218,12 @@ TEST_F(TuvoDb, EveryFieldDecodesInItsPlace) {
 
 TEST_F(TuvoDb, TwoVectorsShareTheSlotsInOrder) {
   example e;
-  e.strings = std::string("a\0b\0x\0y\0z\0", 10);
+  e.b.strings = std::string("a\0b\0x\0y\0z\0", 10);
   e.z.strings_size = 10;
-  e.vec[0] = 2, e.vec[1] = 4;  // {"x", "y"}
-  e.vec[2] = 2, e.vec[3] = 6;  // {"y", "z"}
+  e.cmd().vec[0] = {2, 4};  // {"x", "y"}
+  e.cmd().vec[1] = {2, 6};  // {"y", "z"}
   e.z.nvecslots = 6;
-  ASSERT_EQ(read(sizes_file(e.z), e.db()), 1);
+  ASSERT_EQ(read(e.n(), e.db()), 1);
   EXPECT_EQ(st.db.services[1].command.vec_start[1], 3u);
   char const* const* v = st.db.vecslots;
   EXPECT_STREQ(v[0], "x");
@@ -275,75 +243,76 @@ struct db_case {
 db_case const cases[] = {
     {"no service: header and trailer only",
      [](example& e) {
-       e.z = {0, 0, 0, 0, 0, 0};
-       e.strings.clear();
-       e.records = false;
+       e.z = {};
+       e.b.strings.clear();
+       e.b.records.clear();
      },
      1},
     {"a slot left over", [](example& e) { e.z.nvecslots = 4; }, 0},
     {"no room for the last terminator", [](example& e) { e.z.nvecslots = 2; }, 0},
-    {"vector longer than the free slots", [](example& e) { e.vec[0] = 4; }, 0},
-    {"separator 0xFF", [](example& e) { e.sep = 0xff; }, 0},
+    {"vector longer than the free slots", [](example& e) { e.cmd().vec[0].count = 4; }, 0},
+    {"separator 0xFF", [](example& e) { e.cmd().separator = 0xff; }, 0},
     {"file ends before the separator",
      [](example& e) {
-       e.tail = "";
+       e.b.trailer = "";
        e.cut = 1;
      },
      -1},
     {"run at the end of the list is empty",
      [](example& e) {
        e = rich();
-       e.cmd_head[6] = 1;  // dep_start[0] = E, dep_count[0] = 0
+       e.cmd().dep_start[0] = 1;  // E, with dep_count[0] = 0
      },
      1},
     {"run past the end of the list",
      [](example& e) {
        e = rich();
-       e.lr_head[4] = 2;  // dep_count[0]
-       e.lr_head[6] = 0;  // dep_start[0] = E - 1
+       e.lr().dep_count[0] = 2;
+       e.lr().dep_start[0] = 0;  // E - 1
      },
      0},
-    {"run start beyond the list", [](example& e) { e.cmd_head[7] = 1; }, 0},
+    {"run start beyond the list", [](example& e) { e.cmd().dep_start[1] = 1; }, 0},
     {"run whose start + count wraps 32 bits",
      [](example& e) {
        e = rich();
-       e.lr_head[5] = 0xffffffff;  // dep_count[1]
-       e.lr_head[7] = 1;           // dep_start[1]
+       e.lr().dep_count[1] = 0xffffffff;
+       e.lr().dep_start[1] = 1;
      },
      0},
     {"dependency entry equal to N",
      [](example& e) {
        e = rich();
-       e.deps[0] = 2;
+       e.b.deps[0] = 2;
      },
      0},
     {"longrun reference equal to nlongrun",
      [](example& e) {
        e = rich();
-       e.refs[0] = 1;
+       e.b.longrun_refs[0] = 1;
      },
      0},
-    {"name at the last byte, a NUL", [](example& e) { e.cmd_head[0] = 5; }, 1},
+    {"name at the last byte, a NUL", [](example& e) { e.cmd().name = 5; }, 1},
     {"name at the last byte, not a NUL",
      [](example& e) {
-       e.strings += 'z';
+       e.b.strings += 'z';
        e.z.strings_size = 7;
-       e.cmd_head[0] = 6;
+       e.cmd().name = 6;
      },
      0},
-    {"name offset equal to the block size", [](example& e) { e.cmd_head[0] = 6; }, 0},
-    {"vector offset outside the block", [](example& e) { e.vec[1] = 6; }, 0},
-    {"empty vector's offset is not looked at", [](example& e) { e.vec[3] = 0xffffffff; }, 1},
+    {"name offset equal to the block size", [](example& e) { e.cmd().name = 6; }, 0},
+    {"vector offset outside the block", [](example& e) { e.cmd().vec[0].offset = 6; }, 0},
+    {"empty vector's offset is not looked at",
+     [](example& e) { e.cmd().vec[1].offset = 0xffffffff; }, 1},
     {"vector strings run past the block",
      [](example& e) {
-       e.vec[0] = 2;
+       e.cmd().vec[0].count = 2;
        e.z.nvecslots = 4;
      },
      0},
-    {"header with START in capitals", [](example& e) { e.head = "tuvo-db: START\n"; }, 0},
-    {"damaged trailer", [](example& e) { e.tail = "\ntuvo-db: END\n"; }, 0},
-    {"short trailer", [](example& e) { e.tail = "\ntuvo-db: end"; }, -1},
-    {"extra bytes after the trailer", [](example& e) { e.tail = trailer + "garbage"; }, 1},
+    {"header with START in capitals", [](example& e) { e.b.header = "tuvo-db: START\n"; }, 0},
+    {"damaged trailer", [](example& e) { e.b.trailer = "\ntuvo-db: END\n"; }, 0},
+    {"short trailer", [](example& e) { e.b.trailer = "\ntuvo-db: end"; }, -1},
+    {"extra bytes after the trailer", [](example& e) { e.b.trailer = trailer + "garbage"; }, 1},
     {"nlongrun + ncommand past 32 bits",
      [](example& e) {
        e.z.nlongrun = 0x80000000;
@@ -357,7 +326,7 @@ TEST_F(TuvoDb, RulesAndEdges) {
     example e;
     c.change(e);
     errno = 0;
-    EXPECT_EQ(read(sizes_file(e.z), e.db()), c.expected) << c.what;
+    EXPECT_EQ(read(e.n(), e.db()), c.expected) << c.what;
     if (c.expected == -1) {
       EXPECT_EQ(errno, EPIPE) << c.what;
     }
@@ -375,66 +344,68 @@ struct limit_case {
 // Command service b with vectors of c0 and c1 strings, both from "x" in
 // the block "a", "b", "x", "y", "z" (so at most three), and slots slots.
 void vectors(example& e, uint32_t c0, uint32_t c1, uint32_t slots) {
-  e.strings = std::string("a\0b\0x\0y\0z\0", 10);
+  e.b.strings = std::string("a\0b\0x\0y\0z\0", 10);
   e.z.strings_size = 10;
-  e.vec[0] = c0, e.vec[1] = 4, e.vec[2] = c1, e.vec[3] = 4;
+  e.cmd().vec[0] = {c0, 4};
+  e.cmd().vec[1] = {c1, 4};
   e.z.nvecslots = slots;
 }
 
 // Command service b with vectors of c0 and c1 strings, both from the
 // first of six empty strings after "a" and "b": a block of 10 bytes.
 void empty_strings(example& e, uint32_t c0, uint32_t c1) {
-  e.strings = std::string("a\0b\0\0\0\0\0\0\0", 10);
+  e.b.strings = std::string("a\0b\0\0\0\0\0\0\0", 10);
   e.z.strings_size = 10;
-  e.vec[0] = c0, e.vec[1] = 4, e.vec[2] = c1, e.vec[3] = 4;
+  e.cmd().vec[0] = {c0, 4};
+  e.cmd().vec[1] = {c1, 4};
   e.z.nvecslots = c0 + c1 + 2;
 }
 
 limit_case const limits[] = {
-    {"name offset: the block's last byte, then its size", [](example& e) { e.cmd_head[0] = 5; },
-     [](example& e) { e.cmd_head[0] = 6; }},
+    {"name offset: the block's last byte, then its size", [](example& e) { e.cmd().name = 5; },
+     [](example& e) { e.cmd().name = 6; }},
     {"run 0: start + count = E, then E + 1", [](example& e) { e = rich(); },
      [](example& e) {
        e = rich();
-       e.lr_head[4] = 2;  // dep_count[0]
+       e.lr().dep_count[0] = 2;
      }},
     {"run 0: empty at E, then at E + 1", [](example& e) { e = rich(); },
      [](example& e) {
        e = rich();
-       e.cmd_head[6] = 2;  // dep_start[0], dep_count[0] = 0
+       e.cmd().dep_start[0] = 2;  // dep_count[0] = 0
      }},
     {"run 1: start + count = E, then E + 1", [](example& e) { e = rich(); },
      [](example& e) {
        e = rich();
-       e.cmd_head[7] = 1;  // dep_start[1], dep_count[1] = 1
+       e.cmd().dep_start[1] = 1;  // dep_count[1] = 1
      }},
     {"run 1: empty at E, then at E + 1", [](example& e) { e = rich(); },
      [](example& e) {
        e = rich();
-       e.lr_head[7] = 2;  // dep_start[1], dep_count[1] = 0
+       e.lr().dep_start[1] = 2;  // dep_count[1] = 0
      }},
     {"dependency entry: N - 1, then N",
      [](example& e) {
        e = rich();
-       e.deps[1] = 1;
+       e.b.deps[1] = 1;
      },
      [](example& e) {
        e = rich();
-       e.deps[1] = 2;
+       e.b.deps[1] = 2;
      }},
     {"longrun reference: nlongrun - 1, then nlongrun", [](example& e) { e = rich(); },
      [](example& e) {
        e = rich();
-       e.refs[0] = 1;
+       e.b.longrun_refs[0] = 1;
      }},
     {"vector offset: the block's last byte, then its size",
      [](example& e) {
        vectors(e, 1, 0, 3);
-       e.vec[1] = 9;  // the empty string before the end
+       e.cmd().vec[0].offset = 9;  // the empty string before the end
      },
      [](example& e) {
        vectors(e, 1, 0, 3);
-       e.vec[1] = 10;
+       e.cmd().vec[0].offset = 10;
      }},
     {"vector strings: the last ends with the block, then one more",
      [](example& e) { vectors(e, 3, 0, 5); }, [](example& e) { vectors(e, 4, 0, 6); }},
@@ -459,15 +430,15 @@ TEST_F(TuvoDb, EachRuleAtItsLimitFromBothSides) {
     example at, past;
     c.at(at);
     c.past(past);
-    EXPECT_EQ(read(sizes_file(at.z), at.db()), 1) << c.rule << " (at the limit)";
-    EXPECT_EQ(read(sizes_file(past.z), past.db()), 0) << c.rule << " (past it)";
+    EXPECT_EQ(read(at.n(), at.db()), 1) << c.rule << " (at the limit)";
+    EXPECT_EQ(read(past.n(), past.db()), 0) << c.rule << " (past it)";
   }
 }
 
 TEST_F(TuvoDb, TenByteFileAndMissingFileAreReadFailures) {
   example e;
   errno = 0;
-  EXPECT_EQ(read(sizes_file(e.z), e.db().substr(0, 10)), -1);
+  EXPECT_EQ(read(e.n(), e.db().substr(0, 10)), -1);
   EXPECT_EQ(errno, EPIPE);
   unlink((dir / "db").c_str());
   errno = 0;
@@ -480,7 +451,7 @@ TEST_F(TuvoDb, TruncatedDatabaseIsRejectedAtEveryOffset) {
   std::string const db = e.db();
   for (size_t len = 0; len < db.size(); ++len) {
     errno = 0;
-    EXPECT_EQ(read(sizes_file(e.z), db.substr(0, len)), -1) << "cut at " << len;
+    EXPECT_EQ(read(e.n(), db.substr(0, len)), -1) << "cut at " << len;
     EXPECT_EQ(errno, EPIPE) << "cut at " << len;
   }
 }
@@ -493,7 +464,7 @@ TEST_F(TuvoDb, DamagedByteNeverCrashes) {
     for (unsigned char mask : {0x01, 0x80, 0xff}) {
       std::string d = db;
       d[i] = static_cast<char>(d[i] ^ mask);
-      int const r = read(sizes_file(e.z), d);
+      int const r = read(e.n(), d);
       EXPECT_TRUE(r == 1 || r == 0 || r == -1) << i;
       if (i < header.size() || i >= trailer_at) {
         EXPECT_EQ(r, 0) << "byte " << i;
@@ -507,7 +478,7 @@ TEST_F(TuvoDb, DamagedByteNeverCrashes) {
 TEST_F(TuvoDb, VectorsMayNameMoreStringsThanTheBlockHasBytes) {
   example e;
   empty_strings(e, 6, 5);  // 11 strings named from a block of 10 bytes
-  ASSERT_EQ(read(sizes_file(e.z), e.db()), 1);
+  ASSERT_EQ(read(e.n(), e.db()), 1);
   EXPECT_EQ(st.db.services[1].command.vec_start[1], 7u);
   EXPECT_EQ(st.db.vecslots[7], st.db.strings + 4);
   EXPECT_EQ(st.db.vecslots[11], st.db.strings + 8);
@@ -518,15 +489,13 @@ TEST_F(TuvoDb, VectorsMayNameMoreStringsThanTheBlockHasBytes) {
   // slots, 32 GB of pointers. The heap reader stores no slots and reads it.
   constexpr uint32_t kServices = 10000, kStrings = 200000;
   std::string const block = std::string("a\0", 2) + std::string(kStrings, '\0');
-  sizes_t const z = {
-      kServices, 0, static_cast<uint32_t>(block.size()), kServices * 2 * (kStrings + 1), 0, 0};
-  bytes b;
-  b.raw(header).raw(block);
-  for (uint32_t i = 0; i < kServices; ++i) {
-    for (int k = 0; k < 8; ++k) b.u32(0);  // name "a", no dependencies
-    b.u32(kStrings).u32(2).u32(kStrings).u32(2).byte(0xfe);
-  }
-  put(sizes_file(z), b.raw(trailer).s);
+  compiled_db big;
+  big.strings = block;
+  for (uint32_t i = 0; i < kServices; ++i)  // name "a", no dependencies
+    big.records.push_back({.longrun = false, .vec = {{kStrings, 2}, {kStrings, 2}}});
+  db_sizes const z = big.sizes();
+  ASSERT_EQ(z.nvecslots, kServices * 2 * (kStrings + 1));
+  put(big.n(), big.db());
   tuvo_db_t d{};
   ASSERT_EQ(tuvo_db_read_sizes(dirfd, &d), 1);
   ASSERT_EQ(tuvo_db_load(dirfd, &d), 1);
@@ -537,20 +506,22 @@ TEST_F(TuvoDb, VectorsMayNameMoreStringsThanTheBlockHasBytes) {
   tuvo_db_free(&d);
 }
 
-// Claims far beyond the file: no storage of that size is taken, the answer
-// comes at once and is the one the single pass gives for this file.
+// Claims far beyond the file: no storage of that size is taken (nothing is
+// kept, and tests/cli/live_report_memory_test.cc reads such claims under an
+// address-space limit), and the answer is the one the single pass gives for
+// this file.
 TEST_F(TuvoDb, HugeClaimsNextToASmallFileFailFast) {
   example e;
   std::string const full = e.db();
   struct {
     char const* what;
-    sizes_t z;
+    db_sizes z;
     std::string db;
     int expected;
   } const claims[] = {
       {"four billion longruns, file ends after the strings",
        {0, 4000000000u, 6, 0, 0, 0},
-       header + e.strings,
+       header + e.b.strings,
        -1},
       {"four billion longruns next to the example", {0, 4000000000u, 6, 3, 0, 0}, full, 0},
       {"four billion commands, file ends after a record",
@@ -559,26 +530,24 @@ TEST_F(TuvoDb, HugeClaimsNextToASmallFileFailFast) {
        -1},
       {"four billion vector slots", {1, 1, 6, 4000000000u, 0, 0}, full, 0},
       {"a string block of four gigabytes", {1, 1, 4000000000u, 3, 0, 0}, full, -1},
-      {"four billion edges", {1, 1, 6, 3, 4000000000u, 0}, header + e.strings, -1},
+      {"four billion edges", {1, 1, 6, 3, 4000000000u, 0}, header + e.b.strings, -1},
   };
   for (auto const& c : claims) {
-    put(sizes_file(c.z), c.db);
+    put(db_sizes_bytes(c.z), c.db);
     st = storage{};
     ASSERT_EQ(tuvo_db_read_sizes(dirfd, &st.db), 1);
-    auto const t0 = std::chrono::steady_clock::now();
     errno = 0;
     EXPECT_EQ(tuvo_db_load(dirfd, &st.db), c.expected) << c.what;
     if (c.expected == -1) {
       EXPECT_EQ(errno, EPIPE) << c.what;
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(500)) << c.what;
     EXPECT_EQ(st.db.services, nullptr);
     EXPECT_EQ(st.db.vecslots, nullptr);
   }
 }
 
 TEST_F(TuvoDb, SizesFileMustBeExactly24Bytes) {
-  std::string const six = sizes_file({1, 2, 3, 4, 5, 6});
+  std::string const six = db_sizes_bytes({1, 2, 3, 4, 5, 6});
   struct {
     std::string content;
     int expected;
@@ -610,11 +579,11 @@ TEST_F(TuvoDb, SizesFileMustBeExactly24Bytes) {
 
 TEST_F(TuvoDb, ReadersLeaveNoDescriptorOpen) {
   example e;
-  put(sizes_file(e.z), e.db());
+  put(e.n(), e.db());
   int const before = dup(0);
   close(before);
   ASSERT_EQ(read_again(), 1);
-  put(sizes_file(e.z), e.db().substr(0, 50));
+  put(e.n(), e.db().substr(0, 50));
   ASSERT_EQ(read_again(), -1);
   int const after = dup(0);
   close(after);

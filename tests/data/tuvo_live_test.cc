@@ -3,82 +3,25 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstdint>
 #include <string>
 
 #include <gtest/gtest.h>
 
-#include "support/bigendian.h"
+#include "support/lock_child.h"
 #include "support/run.h"
+#include "support/tuvo_db_bytes.h"
 
 namespace {
 
-// A second process that holds a lock on path until told to let go, or until
-// release_after_ms have passed when that is not negative.
-class holder {
- public:
-  holder(std::string const& path, bool exclusive, int release_after_ms = -1) {
-    int up[2], down[2];
-    if (pipe(up) || pipe(down)) abort();
-    pid_ = fork();
-    if (pid_ == 0) {
-      close(up[0]);
-      close(down[1]);
-      int const fd = open(path.c_str(), exclusive ? O_RDWR : O_RDONLY);
-      struct flock l {};
-      l.l_type = exclusive ? F_WRLCK : F_RDLCK;
-      l.l_whence = SEEK_SET;
-      char ok = fd >= 0 && fcntl(fd, F_SETLK, &l) == 0 ? 'y' : 'n';
-      if (write(up[1], &ok, 1) != 1) _exit(2);
-      if (release_after_ms >= 0) {
-        usleep(release_after_ms * 1000);
-        _exit(0);
-      }
-      char c;
-      if (read(down[0], &c, 1) < 0) _exit(2);
-      _exit(0);
-    }
-    close(up[1]);
-    close(down[0]);
-    release_ = down[1];
-    char ok = 'n';
-    if (read(up[0], &ok, 1) != 1) ok = 'n';
-    close(up[0]);
-    held_ = ok == 'y';
-  }
-  ~holder() { release(); }
-  bool held() const { return held_; }
-  void release() {
-    if (release_ < 0) return;
-    close(release_);
-    release_ = -1;
-    waitpid(pid_, nullptr, 0);
-  }
-
- private:
-  pid_t pid_;
-  int release_ = -1;
-  bool held_ = false;
-};
+using orvtest::lock_child;
 
 // Whether another process could take path exclusively right now.
 bool free_for_others(std::string const& path) {
-  pid_t const pid = fork();
-  if (pid == 0) {
-    int const fd = open(path.c_str(), O_RDWR);
-    struct flock l {};
-    l.l_type = F_WRLCK;
-    l.l_whence = SEEK_SET;
-    _exit(fd >= 0 && fcntl(fd, F_SETLK, &l) == 0 ? 0 : 1);
-  }
-  int wstat;
-  waitpid(pid, &wstat, 0);
-  return WIFEXITED(wstat) && WEXITSTATUS(wstat) == 0;
+  return lock_child(path, true).held();
 }
 
 class TuvoLive : public ::testing::Test {
@@ -131,7 +74,7 @@ TEST_F(TuvoLive, BothLocksAreHeldWithTheirLevels) {
   EXPECT_TRUE(fcntl(compiledfd, F_GETFD) & FD_CLOEXEC);
   EXPECT_FALSE(free_for_others(live / "lock"));
   EXPECT_FALSE(free_for_others(compiled + "/lock"));  // shared: no one may take it exclusively
-  holder reader(compiled + "/lock", false);
+  lock_child reader(compiled + "/lock", false);
   EXPECT_TRUE(reader.held());  // but sharing it is fine
 }
 
@@ -148,7 +91,7 @@ TEST_F(TuvoLive, LockHeldElsewhereIsBusyAndReleasesTheFirst) {
       {"compiled lock held, exclusive wanted alone", compiled + "/lock", 0, 2},
   };
   for (auto const& c : cases) {
-    holder h(c.held, true);
+    lock_child h(c.held, true);
     ASSERT_TRUE(h.held()) << c.what;
     errno = 0;
     EXPECT_EQ(lock(c.live_mode, c.compiled_mode, 0), 0) << c.what;
@@ -168,18 +111,19 @@ TEST_F(TuvoLive, MissingCompiledLockFileReleasesTheLiveLock) {
   EXPECT_TRUE(free_for_others(live / "lock"));
 }
 
+// The other process says so just before it lets go: when the lock comes,
+// that word is already there.
 TEST_F(TuvoLive, BlockingWaitsForTheOtherProcess) {
   orvtest::write_file(live / "lock", "");
-  holder h(live / "lock", true, 300);
+  lock_child h(live / "lock", true, 300);
   ASSERT_TRUE(h.held());
-  auto const t0 = std::chrono::steady_clock::now();
   ASSERT_EQ(lock(2, 0, 1), 1);
-  EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(200));
+  EXPECT_TRUE(h.let_go()) << "granted while the other process held it";
   EXPECT_FALSE(free_for_others(live / "lock"));
 }
 
 std::string sizes(uint32_t ncommand, uint32_t nlongrun) {
-  return orvtest::be32_words({ncommand, nlongrun, 0, 0, 0, 0});
+  return orvtest::db_sizes_bytes({.ncommand = ncommand, .nlongrun = nlongrun});
 }
 
 TEST_F(TuvoLive, StateSizeComesFromTheCompiledSizesFile) {

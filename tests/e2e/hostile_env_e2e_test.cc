@@ -12,6 +12,7 @@
 
 #include "support/json_check.h"
 #include "support/run.h"
+#include "support/tuvo_sandbox.h"
 #include "testbed/common/tblog.h"
 
 namespace {
@@ -23,26 +24,19 @@ using orvtest::out_mode;
 using orvtest::result;
 using orvtest::run;
 using orvtest::run_opts;
-using orvtest::tempdir;
 using orvtest::testbed_bin;
 using orvtest::testbed_env;
 using orvtest::write_file;
 using strings = std::vector<std::string>;
 
-class Hostile : public testing::Test {
+class Hostile : public testing::Test, public orvtest::tuvo_sandbox {
  protected:
   // A compiled database from description, a live directory on it, and a
   // supervised "web" in the scan directory.
   void make(std::string const& description = "longrun db\nlongrun web deps db\n") {
-    for (auto const& d : {tb, cwd, empty}) mkdir(d.c_str(), 0755);
-    write_file(t / "services", description);
-    ASSERT_EQ(tool("tb-tuvo-compile", {t / "services", compiled}).code, 0);
-    ASSERT_EQ(tool("tuvo-init", {"-l", live, "-c", compiled, "--", scan}).code, 0);
+    for (auto const& d : {cwd, empty}) mkdir(d.c_str(), 0755);
+    ASSERT_EQ(tuvo_sandbox::make(description).code, 0);
     ASSERT_EQ(tool("tb-svdir", {scan, "web", "down", "age", "5"}).code, 0);
-  }
-  result tool(std::string const& name, strings args) const {
-    args.insert(args.begin(), testbed_bin() + "/" + name);
-    return run(args, testbed_env(tb));
   }
   result orv(strings args, run_opts const& opts = {}, strings env = {}) const {
     args.insert(args.begin(), {orv_path(), "-l", live, "-c", compiled, "-s", scan});
@@ -67,13 +61,8 @@ class Hostile : public testing::Test {
     return o;
   }
 
-  tempdir t;
-  std::string const tb = t / "tb";
   std::string const cwd = t / "cwd";
   std::string const empty = t / "empty";
-  std::string const live = t / "live";
-  std::string const compiled = t / "compiled";
-  std::string const scan = t / "scan";
 };
 
 // An empty element of PATH never means the working directory: a program

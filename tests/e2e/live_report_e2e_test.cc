@@ -3,7 +3,6 @@
 // once writes it: installed by the initialiser stand-in, changed by the
 // change stand-in, reported by orv live start and stop.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -11,6 +10,7 @@
 #include "support/names.h"
 #include "support/run.h"
 #include "support/tuvo_db_bytes.h"
+#include "support/tuvo_sandbox.h"
 
 namespace {
 
@@ -18,9 +18,8 @@ std::string const kUp = "orvctl: info: the following atomic services have been b
 std::string const kDown = "orvctl: info: the following atomic services have been brought down:\n";
 
 TEST(LiveReportE2E, ServicesThatShareOneCommandLineAreNamed) {
-  tempdir t;
-  std::string const live = t / "live", tb = t / "tb";
-  mkdir(tb.c_str(), 0755);
+  orvtest::tuvo_sandbox s;
+  std::string const& live = s.live;
 
   // Thirty command services that all run one eight-word command, stored
   // once; each stops with the last three words of the same line.
@@ -36,16 +35,15 @@ TEST(LiveReportE2E, ServicesThatShareOneCommandLineAreNamed) {
   }
   // More strings named than the block has bytes: vectors share them.
   ASSERT_GT(30u * (8 + 3), b.strings.size());
-  b.write(t / "compiled");
-  write_file(t / "compiled/lock", "");
-  strings const env = testbed_env(tb);
-  result r =
-      run({testbed_bin() + "/tuvo-init", "-l", live, "-c", t / "compiled", "--", t / "scan"}, env);
+  b.write(s.compiled);
+  write_file(s.compiled + "/lock", "");
+  result r = s.init();
   ASSERT_EQ(r.code, 0) << r.err;
+  strings const env = testbed_env(s.tb);
 
   strings start = {orv_path(), "-l", live, "live", "start"};
   start.insert(start.end(), names.begin(), names.end());
-  write_file(tb + "/tuvo.fail", "j20\n");
+  write_file(s.tb + "/tuvo.fail", "j20\n");
   r = run(start, env);
   std::string up = kUp;
   for (int i = 0; i < 20; ++i) up += names[i] + "\n";
@@ -54,7 +52,7 @@ TEST(LiveReportE2E, ServicesThatShareOneCommandLineAreNamed) {
   EXPECT_NE(r.err.find("injected failure"), std::string::npos) << r.err;
 
   // Those twenty go down again until j5, stopped last, fails.
-  write_file(tb + "/tuvo.fail", "j5\n");
+  write_file(s.tb + "/tuvo.fail", "j5\n");
   r = run({orv_path(), "-l", live, "live", "stop", "j19", "j12", "j5", "j0"}, env);
   EXPECT_EQ(r.code, 1) << r.err;
   EXPECT_EQ(r.out, kDown + "j12\nj19\n");

@@ -22,6 +22,7 @@
 
 #include "support/child.h"
 #include "support/run.h"
+#include "support/tuvo_sandbox.h"
 #include "testbed/common/tblog.h"
 
 using namespace orvtest;
@@ -40,16 +41,10 @@ char const kServices[] =
     "bundle site web net\n"
     "bundle all db cache web mount net\n";
 
-class LiveSandbox : public testing::Test {
+class LiveSandbox : public testing::Test, public tuvo_sandbox {
  protected:
   void SetUp() override {
-    mkdir(tb.c_str(), 0755);
-    write_file(t / "services", kServices);
-    vec const env = {"PATH=" + testbed_bin() + ":/usr/bin:/bin"};
-    result r = run({testbed_bin() + "/tb-tuvo-compile", t / "services", t / "compiled"}, env);
-    ASSERT_EQ(r.code, 0) << r.err;
-    r = run({testbed_bin() + "/tuvo-init", "-l", live, "-c", t / "compiled", "--", t / "scan"},
-            env);
+    result const r = make(kServices);
     ASSERT_EQ(r.code, 0) << r.err;
   }
 
@@ -81,10 +76,6 @@ class LiveSandbox : public testing::Test {
     for (auto const& c : tb::read_log(tb)) r.push_back(c.argv);
     return r;
   }
-
-  tempdir t;
-  std::string const live = t / "live";
-  std::string const tb = t / "tb";
 };
 
 std::string const kUp = "orvctl: info: the following atomic services have been brought up:\n";

@@ -2,7 +2,6 @@
 // services, bundles and an essential service, the working service-manager
 // stand-ins, and the real chain through grep, sed and the echo helper.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -10,31 +9,21 @@
 #include "support/json_check.h"
 #include "support/names.h"
 #include "support/run.h"
+#include "support/tuvo_sandbox.h"
 
 namespace {
 
-class LiveStatusSandbox : public testing::Test {
+class LiveStatusSandbox : public testing::Test, public orvtest::tuvo_sandbox {
  protected:
   // Builds the compiled database from description and a live directory on it.
   void make(std::string const& description) {
-    mkdir((t / "tb").c_str(), 0755);
-    write_file(t / "src", description);
-    result r = tool("tb-tuvo-compile", {t / "src", t / "compiled"});
+    result const r = tuvo_sandbox::make(description);
     ASSERT_EQ(r.code, 0) << r.err;
-    r = tool("tuvo-init", {"-l", live, "-c", t / "compiled", "--", t / "scan"});
-    ASSERT_EQ(r.code, 0) << r.err;
-  }
-  result tool(std::string const& name, strings args) {
-    args.insert(args.begin(), testbed_bin() + "/" + name);
-    return run(args, testbed_env(t / "tb"));
   }
   result orv(strings args) {
     args.insert(args.begin(), {orv_path(), "-l", live});
-    return run(args, testbed_env(t / "tb"));
+    return run(args, testbed_env(tb));
   }
-
-  tempdir t;
-  std::string live = t / "live";
 };
 
 std::string const kDescription =

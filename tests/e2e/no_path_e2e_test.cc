@@ -2,7 +2,6 @@
 // PATH at all. The tools are then found through the default search path,
 // which test builds point at the stand-ins first.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <regex>
 #include <string>
@@ -10,29 +9,25 @@
 
 #include "support/names.h"
 #include "support/run.h"
+#include "support/tuvo_sandbox.h"
 #include "testbed/common/tblog.h"
 
 namespace {
 
-class NoPath : public testing::Test {
+class NoPath : public testing::Test, public orvtest::tuvo_sandbox {
  protected:
   void SetUp() override {
-    mkdir(tb.c_str(), 0755);
-    write_file(t / "services",
-               "longrun db\n"
-               "longrun web deps db\n"
-               "oneshot net\n"
-               "bundle default web net\n");
-    ASSERT_EQ(tool("tb-tuvo-compile", {t / "services", compiled}).code, 0);
-  }
-  result tool(std::string const& name, strings args) const {
-    args.insert(args.begin(), testbed_bin() + "/" + name);
-    return run(args, testbed_env(tb));
+    ASSERT_EQ(compile("longrun db\n"
+                      "longrun web deps db\n"
+                      "oneshot net\n"
+                      "bundle default web net\n")
+                  .code,
+              0);
   }
   // The front end with nothing in its environment but the stand-ins' log.
   result orv(strings args) const {
     args.insert(args.begin(),
-                {orv_path(), "-l", live, "-s", t / "scan", "-c", compiled, "-r", t / "repo"});
+                {orv_path(), "-l", live, "-s", scan, "-c", compiled, "-r", t / "repo"});
     return run(args, {"ORV_TB_DIR=" + tb});
   }
   strings tools_run() const {
@@ -40,11 +35,6 @@ class NoPath : public testing::Test {
     for (auto const& c : tb::read_log(tb)) names.push_back(c.argv[0]);
     return names;
   }
-
-  tempdir t;
-  std::string const tb = t / "tb";
-  std::string const live = t / "live";
-  std::string const compiled = t / "compiled";
 };
 
 TEST_F(NoPath, BootThenLiveStartStopRestartAndStatus) {
@@ -69,12 +59,11 @@ TEST_F(NoPath, BootThenLiveStartStopRestartAndStatus) {
 }
 
 TEST_F(NoPath, ProcessStatusAndRepositoryInit) {
-  result r =
-      run({testbed_bin() + "/tb-svdir", t / "scan", "web", "down", "age", "5"}, testbed_env(tb));
+  result r = tool("tb-svdir", {scan, "web", "down", "age", "5"});
   ASSERT_EQ(r.code, 0) << r.err;
   r = orv({"process", "status", "web"});
   EXPECT_EQ(r.code, 0) << r.err;
-  EXPECT_TRUE(std::regex_match(r.out, std::regex(t / "scan/web" + ": down [0-9]+ seconds\n")))
+  EXPECT_TRUE(std::regex_match(r.out, std::regex(scan + "/web" + ": down [0-9]+ seconds\n")))
       << r.out;
 
   r = orv({"repository", "init"});

@@ -14,7 +14,9 @@
 #include "support/json_check.h"
 #include "support/names.h"
 #include "support/odd_files.h"
+#include "support/placeholders.h"
 #include "support/run.h"
+#include "support/tuvo_sandbox.h"
 #include "testbed/common/tblog.h"
 
 namespace {
@@ -80,32 +82,20 @@ place const kPlaces[] = {
      .out = R"([{"service":"web","dir":"@SCAN@/web","logger":false,"up":false,"error":"@J@"}])"},
 };
 
-std::string subst(std::string s, std::string const& key, std::string const& value) {
-  for (size_t p = 0; (p = s.find(key, p)) != std::string::npos; p += value.size())
-    s.replace(p, key.size(), value);
-  return s;
-}
-
-class OddFiles : public testing::TestWithParam<place> {
+class OddFiles : public testing::TestWithParam<place>, public orvtest::tuvo_sandbox {
  protected:
   // A live folder over db and web, a supervised web, and a change tool of
   // the test's own, which notes that it ran, moves db up and fails: the
   // report then reads the database. No other tool is needed.
   void SetUp() override {
-    for (auto const& d : {tb, bin}) mkdir(d.c_str(), 0755);
-    write_file(t / "services", "longrun db\nlongrun web deps db\n");
-    ASSERT_EQ(tool("tb-tuvo-compile", {t / "services", t / "compiled"}).code, 0);
-    ASSERT_EQ(tool("tuvo-init", {"-l", live, "-c", t / "compiled", "--", scan}).code, 0);
+    mkdir(bin.c_str(), 0755);
+    ASSERT_EQ(make("longrun db\nlongrun web deps db\n").code, 0);
     ASSERT_EQ(tool("tb-svdir", {scan, "web", "down"}).code, 0);
     write_file(bin + "/tuvo",
                "#!/bin/sh\nwhile [ \"$1\" != -l ]; do shift; done\n: >'" + ran +
                    "'\nprintf '\\001\\000' >\"$2/state\"\nexit 1\n",
                0755);
     for (place const& p : kPlaces) originals.push_back({t / p.path, read_file(t / p.path)});
-  }
-  result tool(std::string const& name, strings args) const {
-    args.insert(args.begin(), testbed_bin() + "/" + name);
-    return run(args, testbed_env(tb));
   }
   // Every file as it was, the tool's traces gone.
   void restore() const {
@@ -117,9 +107,7 @@ class OddFiles : public testing::TestWithParam<place> {
     orvtest::remove_node(tb + "/log");
   }
 
-  tempdir t;
-  std::string const tb = t / "tb", bin = t / "bin", ran = t / "tuvo-ran";
-  std::string const live = t / "live", scan = t / "scan";
+  std::string const bin = t / "bin", ran = t / "tuvo-ran";
   std::vector<std::pair<std::string, std::string>> originals;
 };
 
@@ -136,19 +124,17 @@ TEST_P(OddFiles, EachKindIsRefusedAtOnceWithTheUsualDiagnostic) {
     int const e = odd.refusal(row, p.write);
     std::string const words =
         e == EINVAL ? "status record is not a regular file" : program_strerror(e);
-    auto fill = [&](std::string s) {
-      s = subst(subst(s, "@LIVE@", live), "@SCAN@", scan);
-      return subst(subst(s, "@E@", program_strerror(e)), "@J@", words);
-    };
+    orvtest::placeholders const values = {
+        {"LIVE", live}, {"SCAN", scan}, {"E", program_strerror(e)}, {"J", words}};
 
     result const r = run(argv, env, {.timeout_seconds = 10, .session_leader = true});
     ASSERT_EQ(r.signal, 0) << "orv waited on it until killed";
     EXPECT_EQ(r.code, p.code);
-    EXPECT_EQ(r.err, fill(p.err));
+    EXPECT_EQ(r.err, orvtest::fill(p.err, values));
     if (p.out.empty())
       EXPECT_EQ(r.out, "");
     else
-      EXPECT_EQ(json_canonical(r.out), fill(p.out));
+      EXPECT_EQ(json_canonical(r.out), orvtest::fill(p.out, values));
     EXPECT_FALSE(r.hangup) << "orv took " << odd.terminal() << " as its controlling terminal";
     EXPECT_EQ(file_exists(ran), p.tool_runs);
     EXPECT_TRUE(tb::read_log(tb).empty()) << "a stand-in ran";

@@ -9,15 +9,16 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <string>
 
+#include "support/lock_child.h"
 #include "support/run.h"
 
 namespace {
 
+using orvtest::lock_child;
 using orvtest::tempdir;
 using orvtest::write_file;
 
@@ -189,45 +190,6 @@ TEST(Fd, UncoeClearsCloseOnExec) {
   EXPECT_EQ(uncoe(-1), -1);
 }
 
-// A child takes a lock on the file and holds it for hold_ms (0: until its
-// pipe closes); returns once the lock is held.
-struct locker {
-  pid_t pid = -1;
-  int ctl = -1;
-  locker(std::string const& path, bool w, int hold_ms) {
-    int ready[2], go[2];
-    EXPECT_EQ(pipe(ready), 0);
-    EXPECT_EQ(pipe(go), 0);
-    pid = fork();
-    if (pid == 0) {
-      close(ready[0]);
-      close(go[1]);
-      int fd = open(path.c_str(), O_RDWR);
-      if (fd_lock(fd, w, 0) != 1) _exit(1);
-      (void)!write(ready[1], "l", 1);
-      if (hold_ms) {
-        usleep(hold_ms * 1000);
-      } else {
-        char c;
-        (void)!read(go[0], &c, 1);
-      }
-      _exit(0);
-    }
-    close(ready[1]);
-    close(go[0]);
-    ctl = go[1];
-    char c;
-    EXPECT_EQ(read(ready[0], &c, 1), 1);
-    close(ready[0]);
-  }
-  ~locker() {
-    close(ctl);
-    int st;
-    waitpid(pid, &st, 0);
-    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
-  }
-};
-
 TEST(FdLock, NonBlockingAgainstAnotherProcess) {
   tempdir d;
   write_file(d / "lock", "");
@@ -242,7 +204,8 @@ TEST(FdLock, NonBlockingAgainstAnotherProcess) {
   };
   for (auto const& r : rows) {
     SCOPED_TRACE(std::to_string(r.other_w) + " " + std::to_string(r.w));
-    locker other(d / "lock", r.other_w, 0);
+    lock_child other(d / "lock", r.other_w);
+    ASSERT_TRUE(other.held());
     int fd = open((d / "lock").c_str(), O_RDWR);
     errno = 1234;
     EXPECT_EQ(fd_lock(fd, r.w, 1), r.want);
@@ -251,22 +214,21 @@ TEST(FdLock, NonBlockingAgainstAnotherProcess) {
   }
 }
 
+// The other process says so just before it lets go: when the lock comes,
+// that word is already there.
 TEST(FdLock, BlockingWaitsForTheReleaseEvenAcrossSignals) {
   tempdir d;
   write_file(d / "lock", "");
-  locker other(d / "lock", true, 400);
+  lock_child other(d / "lock", true, 400);
+  ASSERT_TRUE(other.held());
   int fd = open((d / "lock").c_str(), O_RDWR);
-  auto t0 = std::chrono::steady_clock::now();
   int r;
   {
     alarm_soon a(50);
     r = fd_lock(fd, 1, 0);
   }
-  auto ms =
-      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0)
-          .count();
   EXPECT_EQ(r, 1);
-  EXPECT_GE(ms, 200);
+  EXPECT_TRUE(other.let_go()) << "granted while the other process held it";
   close(fd);
 }
 

@@ -13,7 +13,7 @@ namespace orvtest {
 
 // One row of a command-line table, written with designated initializers:
 //   {.name = "Start", .args = {"live", "start", "web"}, .calls = {{"tuvo", ...}}}
-// Each table says what its args follow ("orv", or "orv -s $S process").
+// Each table says what its args follow ("orv", or "orv -s @SCAN@ process").
 struct cli_row {
   char const* name;
   std::vector<std::string> args;
@@ -54,6 +54,16 @@ void expect_run(std::vector<std::string> const& argv, std::vector<std::string> c
 // output, the vectors received, and that no tool saw a configuration
 // variable. defaults are control files written before the row's own.
 void expect_handoff(cli_row const& c, std::map<std::string, std::string> const& defaults = {});
+
+// The options of set check and repository check, as both groups' help
+// texts list them.
+inline std::string const kCheckOptionsHelp =
+    "  -E\t\t--no-force-essential\t\tdo not allow manual changes to essential services "
+    "(default)\n"
+    "  -e\t\t--force-essential\t\tallow manual changes to essential services\n"
+    "  -F\t\t--fix\t\t\t\ttry to fix inconsistencies automatically\n"
+    "  -d\t\t--down\t\t\t\tfix by disabling or masking services if necessary (default)\n"
+    "  -u\t\t--up\t\t\t\tfix by enabling services if necessary\n";
 
 // `orv GROUP help WORD` prints exactly text and exits 0 (WORD shows that
 // what follows "help" is ignored); with standard output on /dev/full the

@@ -1,56 +1,50 @@
 // The service-manager stand-ins: compiled database bytes, live directory,
 // start/stop with dependencies, failure injection, list and atomics.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <sstream>
 
-#include "support/bigendian.h"
+#include "support/lock_child.h"
 #include "support/names.h"
 #include "support/run.h"
+#include "support/tuvo_db_bytes.h"
+#include "support/tuvo_sandbox.h"
 #include "testbed/common/tblog.h"
 
 namespace {
 
-using orvtest::be32_words;
-
-std::string const head = "tuvo-db: start\n", tail = "\ntuvo-db: end\n";
-
-result compile(tempdir const& t, std::string const& text, std::string const& out = "compiled") {
-  write_file(t / "src", text);
-  return run({testbed_bin() + "/tb-tuvo-compile", t / "src", t / out}, testbed_env(t / "tb"));
-}
+using orvtest::compiled_db;
+using orvtest::db_record;
+using orvtest::tuvo_sandbox;
 
 TEST(TestbedTuvoCompile, LongrunAndCommandServiceGiveThe129ByteDatabase) {
-  tempdir t;
-  mkdir((t / "tb").c_str(), 0755);
-  auto r = compile(t, "longrun a\noneshot b up x down   # vector 1 empty\n");
+  tuvo_sandbox s;
+  auto r = s.compile("longrun a\noneshot b up x down   # vector 1 empty\n");
   ASSERT_EQ(r.code, 0) << r.err;
-  EXPECT_EQ(read_file(t / "compiled/n"), be32_words({1, 1, 6, 3, 0, 0}));
-  std::string expect = head + std::string("a\0b\0x\0", 6) +
-                       // a: name 0, attr, params, dep counts and starts, links
-                       be32_words({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}) + "\xfe" +
-                       // b: name 2, ..., vector 0 = 1 string at 4, vector 1 empty
-                       be32_words({2, 0, 0, 0, 0, 0, 0, 0, 1, 4, 0, 0}) + "\xfe" + tail;
-  std::string db = read_file(t / "compiled/db");
+  compiled_db expect;
+  expect.add_longrun("a");
+  db_record& b = expect.add_command("b");
+  b.vec[0] = expect.add_vector({"x"});
+  EXPECT_EQ(read_file(s.compiled + "/n"), expect.n());
+  std::string db = read_file(s.compiled + "/db");
   EXPECT_EQ(db.size(), 129u);
-  EXPECT_EQ(db, expect);
-  EXPECT_TRUE(file_exists(t / "compiled/lock"));
+  EXPECT_EQ(db, expect.db());
+  EXPECT_TRUE(file_exists(s.compiled + "/lock"));
 }
 
 TEST(TestbedTuvoCompile, DependencyRunsFillTheTwoHalvesOfTheList) {
-  tempdir t;
-  mkdir((t / "tb").c_str(), 0755);
+  tuvo_sandbox s;
   // A bundle in deps stands for its contents.
-  auto r = compile(t, "longrun b deps grp\nlongrun a\nbundle grp a\n");
+  auto r = s.compile("longrun b deps grp\nlongrun a\nbundle grp a\n");
   ASSERT_EQ(r.code, 0) << r.err;
-  EXPECT_EQ(read_file(t / "compiled/n"), be32_words({0, 2, 4, 0, 1, 0}));
-  std::string expect = head + std::string("b\0a\0", 4) + be32_words({1, 0}) +
-                       be32_words({0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0}) + "\xfe" +
-                       be32_words({2, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0}) + "\xfe" + tail;
-  EXPECT_EQ(read_file(t / "compiled/db"), expect);
+  compiled_db expect;
+  expect.deps = {1, 0};
+  expect.add_longrun("b").dep_count[0] = 1;  // needs a
+  db_record& a = expect.add_longrun("a");
+  a.dep_count[1] = 1;  // needed by b
+  a.dep_start[0] = 1;
+  EXPECT_EQ(read_file(s.compiled + "/n"), expect.n());
+  EXPECT_EQ(read_file(s.compiled + "/db"), expect.db());
 }
 
 TEST(TestbedTuvoCompile, BadDescriptionsAreRefused) {
@@ -66,9 +60,8 @@ TEST(TestbedTuvoCompile, BadDescriptionsAreRefused) {
       {"longrun a extra\n", "unexpected word"},
   };
   for (auto const& c : cases) {
-    tempdir t;
-    mkdir((t / "tb").c_str(), 0755);
-    auto r = compile(t, c.text);
+    tuvo_sandbox s;
+    auto r = s.compile(c.text);
     EXPECT_EQ(r.code, 1) << c.text;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << c.text << r.err;
   }
@@ -85,29 +78,19 @@ constexpr char description[] =
     "bundle all default cron\n"
     "essential mounts\n";
 
-class TestbedTuvo : public ::testing::Test {
+class TestbedTuvo : public ::testing::Test, public tuvo_sandbox {
  protected:
   void SetUp() override {
-    mkdir((t / "tb").c_str(), 0755);
-    ASSERT_EQ(compile(t, description).code, 0);
-    auto r = tool("tuvo-init", {"-l", live, "-c", t / "compiled", "-b", "--", t / "scan"});
+    auto r = make(description, true);
     ASSERT_EQ(r.code, 0) << r.err;
   }
 
-  result tool(std::string const& name, std::vector<std::string> args,
-              std::vector<std::string> const& extra_env = {}) {
-    args.insert(args.begin(), testbed_bin() + "/" + name);
-    return run(args, testbed_env(t / "tb", extra_env));
-  }
   result tuvo(std::vector<std::string> args, std::vector<std::string> const& env = {}) {
     args.insert(args.begin(), {"--no-lock", "-l", live, "--"});
     return tool("tuvo", args, env);
   }
   // State bytes in index order: log web cron net mounts.
   std::string state() { return read_file(live + "/state"); }
-
-  tempdir t;
-  std::string live = t / "live";
 };
 
 std::string bytes(std::initializer_list<int> v) {
@@ -120,8 +103,8 @@ TEST_F(TestbedTuvo, InitMakesTheLiveDirectoryAndRefusesToRunTwice) {
   EXPECT_EQ(state(), bytes({0, 0, 0, 0, 0}));
   EXPECT_TRUE(file_exists(live + "/lock"));
   EXPECT_TRUE(file_exists(live + "/compiled/lock"));
-  EXPECT_EQ(read_file(live + "/compiled/db"), read_file(t / "compiled/db"));
-  auto r = tool("tuvo-init", {"-l", live, "-c", t / "compiled", "-b", "--", t / "scan"});
+  EXPECT_EQ(read_file(live + "/compiled/db"), read_file(compiled + "/db"));
+  auto r = init(true);
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.err.find("already initialised"), std::string::npos);
 }
@@ -139,7 +122,7 @@ TEST_F(TestbedTuvo, StartPullsDependenciesAndStopTakesDependents) {
 }
 
 TEST_F(TestbedTuvo, InjectedFailureLeavesThePartialChange) {
-  write_file(t / "tb/tuvo.fail", "web\n");
+  write_file(tb + "/tuvo.fail", "web\n");
   auto r = tuvo({"start", "all"});
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.err.find("web"), std::string::npos);
@@ -200,25 +183,20 @@ TEST_F(TestbedTuvo, StopEverythingKeepsEssentialsUnlessAsked) {
 }
 
 TEST_F(TestbedTuvo, TakesTheLiveLockUnlessToldNotTo) {
-  int fd = open((live + "/lock").c_str(), O_RDWR | O_CLOEXEC);
-  ASSERT_GE(fd, 0);
-  struct flock fl {};
-  fl.l_type = F_WRLCK;
-  fl.l_whence = SEEK_SET;
-  ASSERT_EQ(fcntl(fd, F_SETLK, &fl), 0);
+  orvtest::lock_child other(live + "/lock", true);
+  ASSERT_TRUE(other.held());
   auto r = tool("tuvo", {"-l", live, "--", "start", "cron"});
   EXPECT_EQ(r.code, 111);
   EXPECT_EQ(state(), bytes({0, 0, 0, 0, 0}));
   r = tuvo({"start", "cron"});
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(state(), bytes({0, 0, 1, 0, 0}));
-  close(fd);
 }
 
 TEST_F(TestbedTuvo, ChangeRunsLeaveATimelineAndRecordTheirCall) {
   auto r = tuvo({"start", "web"}, {"ORV_TB_DELAY_MS=200"});
   ASSERT_EQ(r.code, 0);
-  std::istringstream tl(read_file(t / "tb/timeline"));
+  std::istringstream tl(read_file(tb + "/timeline"));
   std::string w1, w2;
   long p1, p2;
   long long n1, n2;
@@ -227,7 +205,7 @@ TEST_F(TestbedTuvo, ChangeRunsLeaveATimelineAndRecordTheirCall) {
   EXPECT_EQ(w2, "end");
   EXPECT_EQ(p1, p2);
   EXPECT_GE(n2 - n1, 200000000LL);
-  auto calls = tb::read_log(t / "tb");
+  auto calls = tb::read_log(tb);
   ASSERT_FALSE(calls.empty());
   EXPECT_EQ(calls.back().argv, (std::vector<std::string>{testbed_bin() + "/tuvo", "--no-lock", "-l",
                                                          live, "--", "start", "web"}));

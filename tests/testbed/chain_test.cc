@@ -6,6 +6,7 @@
 
 #include "support/names.h"
 #include "support/run.h"
+#include "support/status_chains.h"
 #include "testbed/common/tblog.h"
 
 namespace {
@@ -15,19 +16,9 @@ std::vector<std::string> tool(std::string const& name, std::vector<std::string> 
   return rest;
 }
 
-// The named-services vector, element for element, with ATOMICS and LIST.
-std::vector<std::string> named_chain(std::string const& atomics, std::string const& list) {
-  std::string const echo = bin_path("orvctl-helper-echo");
-  return tool(
-      "ifthen",
-      {" mkpipe", " 3",   " 4",          " spawnbg", "  shutfd",    "  3",       "  fdshift",
-       "  1",     "  4",  "  " + echo,   "  -n",     "  --",        "  " + list, " ",
-       " shutfd", " 4",   " feedin",     " 0",       " " + atomics, " pipeto",   "  grep",
-       "  -Fx",   "  -f", "  /dev/fd/3", " ",        " sed",        " s|$|/up|", "",
-       "mkpipe",  "3",    "4",           "spawnbg",  " shutfd",     " 3",        " fdshift",
-       " 1",      " 4",   " " + echo,    " -n",      " --",         " " + list,  "",
-       "shutfd",  "4",    "feedin",      "0",        atomics,       "pipeto",    " grep",
-       " -vFx",   " -f",  " /dev/fd/3",  "",         "sed",         "s|$|/down|"});
+// A chain orv live status execs, its first program the stand-in.
+std::vector<std::string> by_standins(std::vector<std::string> const& chain) {
+  return tool(chain[0], {chain.begin() + 1, chain.end()});
 }
 
 TEST(TestbedChain, NamedStatusChainLabelsUpThenDown) {
@@ -47,7 +38,7 @@ TEST(TestbedChain, NamedStatusChainLabelsUpThenDown) {
   };
   for (auto const& c : rows) {
     tempdir tb;
-    auto argv = named_chain(c.atomics, c.list);
+    auto argv = by_standins(orvtest::named_status_chain(c.atomics, c.list));
     ASSERT_EQ(argv.size(), 56u);
     auto r = run(argv, testbed_env(tb.path()));
     EXPECT_EQ(r.code, 0) << c.atomics << r.err;
@@ -68,9 +59,7 @@ TEST(TestbedChain, AllStatusChainNestsAPipeInsideTheCondition) {
              "#!/bin/sh\ncase \"$3\" in -buae) printf 'a\\nb\\n';; -bdae) echo c;; esac\n", 0755);
   std::vector<std::string> env = testbed_env(tb.path());
   env[0] = "PATH=" + bin.path() + ":" + testbed_bin() + ":/usr/bin:/bin";
-  auto argv = tool("ifthen", {" pipeto", "  tuvo", "  -l", "  /run/live", "  -buae", "  list", " ",
-                              " sed", " s|$|/up|", "", "pipeto", " tuvo", " -l", " /run/live",
-                              " -bdae", " list", "", "sed", "s|$|/down|"});
+  auto argv = by_standins(orvtest::all_status_chain("/run/live", "-buae", "-bdae"));
   ASSERT_EQ(argv.size(), 20u);
   auto r = run(argv, env);
   EXPECT_EQ(r.code, 0) << r.err;
