@@ -1,6 +1,8 @@
 #include "lib/buffer.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "lib/fd.h"
+#include "support/child.h"
 
 namespace {
 
@@ -154,6 +157,53 @@ TEST(Buffer, ClosedDescriptorFailsOnlyWhenTheRingIsFull) {
   EXPECT_EQ(errno, EBADF);
   EXPECT_EQ(cbuffer_len(&b.ring), 7u);
   EXPECT_EQ(buffer_putflush(&b, "", 0), -1);
+}
+
+int would_block_calls = 0;
+
+ssize_t would_block_op(int, iovec const*, unsigned) {
+  ++would_block_calls;
+  errno = EAGAIN;
+  return -1;
+}
+
+// A write that says it would block is waited for; when there is nothing to
+// wait on (no descriptor) or the wait itself fails, the flush fails with
+// that error at once, the bytes still queued, instead of trying forever.
+TEST(Buffer, WaitThatCannotHappenFailsTheFlush) {
+  int p[2];
+  ASSERT_EQ(pipe(p), 0);
+  close(p[0]);
+  close(p[1]);
+  char storage[8];
+  buffer b;
+  ASSERT_EQ(buffer_init(&b, would_block_op, p[1], storage, sizeof storage), 1);
+  would_block_calls = 0;
+  EXPECT_EQ(buffer_put(&b, "abc", 3), 3);
+  errno = 0;
+  EXPECT_EQ(buffer_flush(&b), 0);
+  EXPECT_EQ(errno, EBADF);
+  EXPECT_EQ(would_block_calls, 1);
+  EXPECT_EQ(cbuffer_len(&b.ring), 3u);
+
+  // poll fails (EINVAL) when it is given more descriptors than the process
+  // may have open.
+  auto r = orvtest::in_child([] {
+    rlimit const none = {0, 0};
+    if (setrlimit(RLIMIT_NOFILE, &none) < 0) _exit(2);
+    pollfd probe = {1, POLLOUT, 0};
+    if (poll(&probe, 1, 0) >= 0 || errno != EINVAL) _exit(77);
+    char storage[8];
+    buffer b;
+    if (!buffer_init(&b, would_block_op, 1, storage, sizeof storage)) _exit(3);
+    would_block_calls = 0;
+    if (buffer_put(&b, "abc", 3) != 3) _exit(4);
+    errno = 0;
+    if (buffer_flush(&b) != 0) _exit(5);
+    _exit(errno == EINVAL && would_block_calls == 1 && cbuffer_len(&b.ring) == 3 ? 0 : 6);
+  });
+  if (r.code == 77) GTEST_SKIP() << "poll does not fail past the descriptor limit here";
+  EXPECT_EQ(r.code, 0);
 }
 
 TEST(Buffer, InitRejectsTinyCapacity) {
