@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -50,6 +51,8 @@ class ProcessScan {
     svdir({"filelog", "down"});
     write_file(dir_ / "filelog/log", "not a logger\n");
     write_file(dir_ / "file", "not a service\n");
+    svdir({"loop", "down"});
+    EXPECT_EQ(symlink("log", (dir_ / "loop/log").c_str()), 0);  // cannot be examined
     EXPECT_EQ(symlink("a", (dir_ / "link").c_str()), 0);
   }
   void svdir(strings words) const {
@@ -60,10 +63,13 @@ class ProcessScan {
   tempdir dir_;
 };
 
-// $S stands for the scan directory, $K for the kill helper.
+// $S stands for the scan directory, $K for the kill helper, $ELOOP for the
+// programs' text for ELOOP.
 std::string expand(std::string s) {
+  static std::string const eloop = orvtest::program_strerror(ELOOP);
   for (auto [key, value] : {std::pair<std::string, std::string>{"$S", ProcessScan::path()},
-                            {"$K", bin_path("orvctl-helper-kill")}})
+                            {"$K", bin_path("orvctl-helper-kill")},
+                            {"$ELOOP", eloop}})
     for (size_t at; (at = s.find(key)) != std::string::npos;) s.replace(at, key.size(), value);
   return s;
 }
@@ -81,7 +87,8 @@ TEST_P(ProcessCommand, RunsExactlyTheseTools) {
 
   strings argv = {orv_path(), "-s", ProcessScan::path(), "process"};
   argv.insert(argv.end(), c.args.begin(), c.args.end());
-  expect_run(argv, testbed_env(tb.path()), tb.path(), {c.code, c.out, c.err, c.calls}, expand);
+  expect_run(argv, testbed_env(tb.path(), c.env), tb.path(), {c.code, c.out, c.err, c.calls},
+             expand);
 }
 
 std::string const kNative =
@@ -340,6 +347,20 @@ INSTANTIATE_TEST_SUITE_P(
                             .args = {"status", "--with-logs", "filelog"},
                             .out = "$S/filelog: Q\n",
                             .calls = {{"orv-query", "--", "$S/filelog"}}},
+                    // A logger that cannot be examined fails the run, with a
+                    // warning unless verbosity is 0.
+                    cli_row{.name = "LoggerThatCannotBeExamined",
+                            .args = {"status", "-l", "loop", "a"},
+                            .code = 1,
+                            .out = "$S/loop: Q\n$S/a: Q\n",
+                            .err = "orvctl: warning: unable to stat $S/loop/log: $ELOOP\n",
+                            .calls = {{"orv-query", "--", "$S/loop"}, {"orv-query", "--", "$S/a"}}},
+                    cli_row{.name = "LoggerThatCannotBeExaminedQuietly",
+                            .args = {"status", "-l", "loop", "a"},
+                            .env = {"verbosity=0"},
+                            .code = 1,
+                            .out = "$S/loop: Q\n$S/a: Q\n",
+                            .calls = {{"orv-query", "--", "$S/loop"}, {"orv-query", "--", "$S/a"}}},
                     cli_row{.name = "LoggerNamedDirectly",
                             .args = {"status", "-l", "withlog/log"},
                             .out = "$S/withlog/log: Q\n",
