@@ -2,6 +2,7 @@
 // capture what it prints and how it ended; temporary directories and files.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,7 @@ struct run_opts {
   std::string cwd{};               // empty: inherit
   int timeout_seconds = 60;        // the child is killed after this
   std::vector<int> ignored{};      // signals the program starts with ignored
+  size_t address_space = 0;        // its RLIMIT_AS in bytes; 0: as inherited
 };
 
 // Runs argv[0] (a path; no search) with exactly argv and env.
