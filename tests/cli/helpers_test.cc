@@ -80,6 +80,7 @@ TEST_P(EchoHelper, PrintsExactBytes) {
 }
 
 std::string const long_word(700, 'w');
+std::string const ring_word(511, 'r');  // what the echo helper's ring holds
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, EchoHelper,
@@ -161,7 +162,13 @@ INSTANTIATE_TEST_SUITE_P(
                     write_failure_case{"StdoutClosedNewlineOnly", out_mode::closed, {}, EBADF},
                     write_failure_case{"DevFull", out_mode::devfull, {"a"}, ENOSPC},
                     // Fails while the ring fills, before the final flush.
-                    write_failure_case{"DevFullLong", out_mode::devfull, {long_word}, ENOSPC}),
+                    write_failure_case{"DevFullLong", out_mode::devfull, {long_word}, ENOSPC},
+                    // A word that fills the 512-byte ring exactly: the
+                    // separator, or the newline, meets the full stream.
+                    write_failure_case{
+                        "DevFullAtTheSeparator", out_mode::devfull, {ring_word, "b"}, ENOSPC},
+                    write_failure_case{
+                        "DevFullAtTheNewline", out_mode::devfull, {ring_word}, ENOSPC}),
     [](auto const& info) { return std::string(info.param.name); });
 
 TEST(EchoHelperNothingToWrite, ClosedStdoutIsFineWhenNothingIsWritten) {
