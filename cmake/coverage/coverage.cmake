@@ -37,6 +37,8 @@ foreach(dir src/lib src/data src/commands src/helpers tests)
       target_link_options(${t} PRIVATE --coverage
         -Wl,--wrap=_exit -Wl,--wrap=execve -Wl,--wrap=raise)
       target_link_libraries(${t} PRIVATE orv_coverage_counted)
+      set_property(TARGET ${t} PROPERTY RULE_LAUNCH_LINK
+        "${CMAKE_CURRENT_LIST_DIR}/fresh-link ${CMAKE_BINARY_DIR}")
       if(t MATCHES "^orv_.*_tests$")
         list(APPEND orv_coverage_test_binaries ${t})
       endif()

@@ -188,19 +188,37 @@ TEST(Buffer, WaitThatCannotHappenFailsTheFlush) {
 
   // poll fails (EINVAL) when it is given more descriptors than the process
   // may have open.
+  // The limit goes back up before the child ends, so that what ends it
+  // (a coverage build writing its counts) may open files again.
   auto r = orvtest::in_child([] {
-    rlimit const none = {0, 0};
+    rlimit before;
+    if (getrlimit(RLIMIT_NOFILE, &before) < 0) _exit(2);
+    rlimit none = before;
+    none.rlim_cur = 0;
     if (setrlimit(RLIMIT_NOFILE, &none) < 0) _exit(2);
     pollfd probe = {1, POLLOUT, 0};
-    if (poll(&probe, 1, 0) >= 0 || errno != EINVAL) _exit(77);
+    int code = 0;
     char storage[8];
     buffer b;
-    if (!buffer_init(&b, would_block_op, 1, storage, sizeof storage)) _exit(3);
-    would_block_calls = 0;
-    if (buffer_put(&b, "abc", 3) != 3) _exit(4);
-    errno = 0;
-    if (buffer_flush(&b) != 0) _exit(5);
-    _exit(errno == EINVAL && would_block_calls == 1 && cbuffer_len(&b.ring) == 3 ? 0 : 6);
+    if (poll(&probe, 1, 0) >= 0 || errno != EINVAL) {
+      code = 77;
+    } else if (!buffer_init(&b, would_block_op, 1, storage, sizeof storage)) {
+      code = 3;
+    } else {
+      would_block_calls = 0;
+      if (buffer_put(&b, "abc", 3) != 3) {
+        code = 4;
+      } else {
+        errno = 0;
+        int const flushed = buffer_flush(&b);
+        code = flushed == 0 && errno == EINVAL && would_block_calls == 1 &&
+                       cbuffer_len(&b.ring) == 3
+                   ? 0
+                   : 5;
+      }
+    }
+    setrlimit(RLIMIT_NOFILE, &before);
+    _exit(code);
   });
   if (r.code == 77) GTEST_SKIP() << "poll does not fail past the descriptor limit here";
   EXPECT_EQ(r.code, 0);

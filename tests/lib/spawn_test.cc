@@ -216,21 +216,50 @@ TEST(Spawn, UnknownActionFailsWithoutAChild) {
   }
 }
 
-// Without a free descriptor there is no pipe: no child, and the error.
+// An action on a descriptor that cannot exist fails the spawn with EBADF
+// before any child is started.
+TEST(Spawn, ActionOnImpossibleDescriptorFailsWithoutAChild) {
+  spawn_action close_bad, move_from_bad, move_to_bad;
+  close_bad.kind = SPAWN_ACTION_CLOSE;
+  close_bad.x.fd = -1;
+  move_from_bad.kind = SPAWN_ACTION_MOVE;
+  move_from_bad.x.fd2 = {1, 1u << 30};
+  move_to_bad.kind = SPAWN_ACTION_MOVE;
+  move_to_bad.x.fd2 = {1u << 30, 1};
+  for (spawn_action const& a : {close_bad, move_from_bad, move_to_bad}) {
+    SCOPED_TRACE(a.kind);
+    char const* argv[] = {"sh", "-c", "exit 0", nullptr};
+    errno = 0;
+    EXPECT_EQ(cspawn("sh", argv, kNoEnv, 0, &a, 1), 0);
+    EXPECT_EQ(errno, EBADF);
+    int st;
+    EXPECT_EQ(waitpid(-1, &st, WNOHANG), -1);
+    EXPECT_EQ(errno, ECHILD);
+  }
+}
+
+// Without a free descriptor there is no pipe: no child, and the error. The
+// descriptors are given back before the child ends, so that what ends it
+// (a coverage build writing its counts) may open files again.
 TEST(Spawn, PipeSpawnWithoutDescriptorsFails) {
   auto r = orvtest::in_child([] {
     rlimit const few = {16, 16};
     if (setrlimit(RLIMIT_NOFILE, &few) < 0) _exit(2);
-    while (dup(0) >= 0) {
-    }
+    int last = 0;
+    for (int fd; (fd = dup(0)) >= 0;) last = fd;
     if (errno != EMFILE) _exit(3);
     int fd = -1;
     char const* argv[] = {"sh", "-c", "exit 0", nullptr};
     errno = 0;
-    if (child_spawn1_pipe("sh", argv, kNoEnv, &fd, 1) != 0) _exit(4);
-    if (fd != -1) _exit(5);
+    pid_t const pid = child_spawn1_pipe("sh", argv, kNoEnv, &fd, 1);
+    int const e = errno;
     int st;
-    _exit(errno == EMFILE && waitpid(-1, &st, WNOHANG) < 0 && errno == ECHILD ? 0 : 6);
+    int const code = pid == 0 && fd == -1 && e == EMFILE && waitpid(-1, &st, WNOHANG) < 0 &&
+                             errno == ECHILD
+                         ? 0
+                         : 4;
+    for (int k = 3; k <= last; ++k) close(k);
+    _exit(code);
   });
   EXPECT_EQ(r.code, 0);
 }
