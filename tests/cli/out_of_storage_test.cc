@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <functional>
+#include <ostream>
 #include <string>
 
 #include "support/bigendian.h"
@@ -32,6 +33,11 @@ struct row {
   std::function<void(std::string const& tools, std::string const& live)> setup;
   std::string err;  // before ": " and the text for ENOMEM
 };
+
+// Rows print as their name in test listings.
+void PrintTo(row const& r, std::ostream* os) {
+  *os << r.name;
+}
 
 class OutOfStorage : public testing::TestWithParam<row> {};
 
