@@ -17,10 +17,12 @@ int fail(int e) {
   return 0;
 }
 
+// A stream that fails without saying why fails with EIO: an error of 0
+// would read as none, to the writer's later calls and to the caller.
 int put(json* j, char const* s, size_t n) {
   if (buffer_put(j->b, s, n) < 0) {
     j->error = errno ? errno : EIO;
-    return 0;
+    return fail(j->error);
   }
   return 1;
 }
@@ -234,7 +236,7 @@ int json_finish(json* j) {
   if (!put(j, "\n", 1)) return 0;
   if (!buffer_flush(j->b)) {
     j->error = errno ? errno : EIO;
-    return 0;
+    return fail(j->error);
   }
   return 1;
 }

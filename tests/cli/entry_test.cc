@@ -122,6 +122,14 @@ INSTANTIATE_TEST_SUITE_P(
         cli_row{.name = "GoodColorsAccepted",
                 .args = {"--color=no", "--color=yes", "--color=auto", "version"},
                 .out = kVersion},
+        cli_row{.name = "ColorYes", .args = {"--color=yes", "version"}, .out = kVersion},
+        cli_row{.name = "ColorNo", .args = {"--color=no", "version"}, .out = kVersion},
+        // A variable is read by its whole name: a longer name, or the name
+        // without "=", is another variable.
+        cli_row{.name = "ConfigNameIsTheWholeName",
+                .args = {"version"},
+                .env = {"verbosityx=bad", "verbosity", "verbosit=bad"},
+                .out = kVersion},
         cli_row{.name = "LongValueNeedsEquals",
                 .args = {"--verbosity", "3", "live"},
                 .code = 100,

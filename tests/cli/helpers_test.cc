@@ -78,6 +78,7 @@ TEST_P(EchoHelper, PrintsExactBytes) {
 }
 
 std::string const long_word(700, 'w');
+std::string const ring_word(511, 'r');  // what the echo helper's ring holds
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, EchoHelper,
@@ -166,7 +167,17 @@ INSTANTIATE_TEST_SUITE_P(
             .name = "DevFull", .mode = out_mode::devfull, .args = {"a"}, .err = ENOSPC},
         // Fails while the ring fills, before the final flush.
         write_failure_case{
-            .name = "DevFullLong", .mode = out_mode::devfull, .args = {long_word}, .err = ENOSPC}),
+            .name = "DevFullLong", .mode = out_mode::devfull, .args = {long_word}, .err = ENOSPC},
+        // A word that fills the 512-byte ring exactly: the separator, or the
+        // newline, meets the full stream.
+        write_failure_case{.name = "DevFullAtTheSeparator",
+                           .mode = out_mode::devfull,
+                           .args = {ring_word, "b"},
+                           .err = ENOSPC},
+        write_failure_case{.name = "DevFullAtTheNewline",
+                           .mode = out_mode::devfull,
+                           .args = {ring_word},
+                           .err = ENOSPC}),
     [](auto const& info) { return std::string(info.param.name); });
 
 TEST(EchoHelperNothingToWrite, ClosedStdoutIsFineWhenNothingIsWritten) {

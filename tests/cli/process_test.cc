@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -51,6 +52,8 @@ class ProcessScan {
     svdir({"filelog", "down"});
     write_file(dir_ / "filelog/log", "not a logger\n");
     write_file(dir_ / "file", "not a service\n");
+    svdir({"loop", "down"});
+    EXPECT_EQ(symlink("log", (dir_ / "loop/log").c_str()), 0);  // cannot be examined
     EXPECT_EQ(symlink("a", (dir_ / "link").c_str()), 0);
   }
   void svdir(strings words) const {
@@ -61,10 +64,13 @@ class ProcessScan {
   tempdir dir_;
 };
 
-// @SCAN@ stands for the scan directory, @KILL@ for the kill helper.
+// @SCAN@ stands for the scan directory, @KILL@ for the kill helper, @ELOOP@
+// for the programs' text for ELOOP.
 std::string expand(std::string const& s) {
-  return orvtest::fill(s,
-                       {{"SCAN", ProcessScan::path()}, {"KILL", bin_path("orvctl-helper-kill")}});
+  static std::string const eloop = orvtest::program_strerror(ELOOP);
+  return orvtest::fill(
+      s,
+      {{"SCAN", ProcessScan::path()}, {"KILL", bin_path("orvctl-helper-kill")}, {"ELOOP", eloop}});
 }
 
 class ProcessCommand : public testing::TestWithParam<cli_row> {};
@@ -80,7 +86,8 @@ TEST_P(ProcessCommand, RunsExactlyTheseTools) {
 
   strings argv = {orv_path(), "-s", ProcessScan::path(), "process"};
   argv.insert(argv.end(), c.args.begin(), c.args.end());
-  expect_run(argv, testbed_env(tb.path()), tb.path(), {c.code, c.out, c.err, c.calls}, expand);
+  expect_run(argv, testbed_env(tb.path(), c.env), tb.path(), {c.code, c.out, c.err, c.calls},
+             expand);
 }
 
 std::string const kNative =
@@ -343,6 +350,20 @@ INSTANTIATE_TEST_SUITE_P(
                 .args = {"status", "--with-logs", "filelog"},
                 .out = "@SCAN@/filelog: Q\n",
                 .calls = {{"orv-query", "--", "@SCAN@/filelog"}}},
+        // A logger that cannot be examined fails the run, with a warning
+        // unless verbosity is 0.
+        cli_row{.name = "LoggerThatCannotBeExamined",
+                .args = {"status", "-l", "loop", "a"},
+                .code = 1,
+                .out = "@SCAN@/loop: Q\n@SCAN@/a: Q\n",
+                .err = "orvctl: warning: unable to stat @SCAN@/loop/log: @ELOOP@\n",
+                .calls = {{"orv-query", "--", "@SCAN@/loop"}, {"orv-query", "--", "@SCAN@/a"}}},
+        cli_row{.name = "LoggerThatCannotBeExaminedQuietly",
+                .args = {"status", "-l", "loop", "a"},
+                .env = {"verbosity=0"},
+                .code = 1,
+                .out = "@SCAN@/loop: Q\n@SCAN@/a: Q\n",
+                .calls = {{"orv-query", "--", "@SCAN@/loop"}, {"orv-query", "--", "@SCAN@/a"}}},
         cli_row{.name = "LoggerNamedDirectly",
                 .args = {"status", "-l", "withlog/log"},
                 .out = "@SCAN@/withlog/log: Q\n",

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "commands/live.h"
+#include "lib/buffer.h"
 #include "lib/strerr.h"
 #include "support/child.h"
 #include "support/names.h"
@@ -199,6 +200,30 @@ TEST(Report, UnwritableStdoutGives111) {
     outcome r = report(zero, changed ? one : zero, t / "compiled", 1, stdout_is::closed);
     EXPECT_EQ(r.code, 111) << changed;
     EXPECT_EQ(r.err, "orvctl: fatal: unable to write to stdout: Bad file descriptor\n") << changed;
+  }
+}
+
+// Whichever write finds standard output gone (the info line, a name, the
+// final flush), the report ends with 111 and that one line. Output queued
+// before the report moves the point where the stream fills up.
+TEST(Report, UnwritableStdoutAtAnyPointGives111) {
+  tempdir t;
+  write_db(t / "compiled", {"a", "b"}, {});
+  std::string const zero(2, '\0'), one(2, '\1');
+  std::string const compiled = t / "compiled";
+  for (bool changed : {false, true}) {
+    for (size_t queued = 0; queued < 8192; queued += queued < 8100 ? 8100 : 1) {
+      SCOPED_TRACE((changed ? "changed, " : "unchanged, ") + std::to_string(queued) + " queued");
+      outcome r = in_child(
+          [&] {
+            buffer_put(buffer_1, std::string(queued, 'q').data(), queued);
+            kx_report_state_change(2, zero.data(), changed ? one.data() : zero.data(),
+                                   compiled.c_str(), 1);
+          },
+          stdout_is::closed);
+      EXPECT_EQ(r.code, 111);
+      EXPECT_EQ(r.err, "orvctl: fatal: unable to write to stdout: Bad file descriptor\n");
+    }
   }
 }
 

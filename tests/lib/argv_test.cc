@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -89,6 +90,26 @@ TEST(ArgvHeap, RunTimePartPastItsRoomFails) {
     EXPECT_EQ(a.end(), nullptr) << c.what;
     EXPECT_EQ(errno, E2BIG) << c.what;
     EXPECT_EQ(a.size(), c.what == std::string("push") ? 3u : 1u) << c.what;
+  }
+}
+
+// A count whose size in bytes wraps would have the heap hand out a tiny
+// block (malloc(0) for these): refused instead, with ENOMEM.
+TEST(Smallbuf, SizeThatWrapsIsRefusedNotCutShort) {
+  errno = 0;
+  smallbuf<uint32_t, 4> four(SIZE_MAX / 4 + 1);
+  EXPECT_FALSE(four);
+  EXPECT_EQ(errno, ENOMEM);
+  errno = 0;
+  smallbuf<char const*, 4> eight(SIZE_MAX / 8 + 1);
+  EXPECT_FALSE(eight);
+  EXPECT_EQ(errno, ENOMEM);
+  // The room of an argv_heap is its fixed part plus the run-time part.
+  for (size_t extra : {SIZE_MAX, SIZE_MAX - 2, SIZE_MAX / 8 - 2}) {
+    errno = 0;
+    argv_heap<3> v(extra);
+    EXPECT_FALSE(v) << extra;
+    EXPECT_EQ(errno, ENOMEM) << extra;
   }
 }
 

@@ -1,6 +1,8 @@
 #include "lib/buffer.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/resource.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -13,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "lib/fd.h"
+#include "support/child.h"
 
 namespace {
 
@@ -155,6 +158,71 @@ TEST(Buffer, ClosedDescriptorFailsOnlyWhenTheRingIsFull) {
   EXPECT_EQ(errno, EBADF);
   EXPECT_EQ(cbuffer_len(&b.ring), 7u);
   EXPECT_EQ(buffer_putflush(&b, "", 0), -1);
+}
+
+int would_block_calls = 0;
+
+ssize_t would_block_op(int, iovec const*, unsigned) {
+  ++would_block_calls;
+  errno = EAGAIN;
+  return -1;
+}
+
+// A write that says it would block is waited for; when there is nothing to
+// wait on (no descriptor) or the wait itself fails, the flush fails with
+// that error at once, the bytes still queued, instead of trying forever.
+TEST(Buffer, WaitThatCannotHappenFailsTheFlush) {
+  int p[2];
+  ASSERT_EQ(pipe(p), 0);
+  close(p[0]);
+  close(p[1]);
+  char storage[8];
+  buffer b;
+  ASSERT_EQ(buffer_init(&b, would_block_op, p[1], storage, sizeof storage), 1);
+  would_block_calls = 0;
+  EXPECT_EQ(buffer_put(&b, "abc", 3), 3);
+  errno = 0;
+  EXPECT_EQ(buffer_flush(&b), 0);
+  EXPECT_EQ(errno, EBADF);
+  EXPECT_EQ(would_block_calls, 1);
+  EXPECT_EQ(cbuffer_len(&b.ring), 3u);
+
+  // poll fails (EINVAL) when it is given more descriptors than the process
+  // may have open.
+  // The limit goes back up before the child ends, so that what ends it
+  // (a coverage build writing its counts) may open files again.
+  auto r = orvtest::in_child([] {
+    rlimit before;
+    if (getrlimit(RLIMIT_NOFILE, &before) < 0) _exit(2);
+    rlimit none = before;
+    none.rlim_cur = 0;
+    if (setrlimit(RLIMIT_NOFILE, &none) < 0) _exit(2);
+    pollfd probe = {1, POLLOUT, 0};
+    int code = 0;
+    char storage[8];
+    buffer b;
+    if (poll(&probe, 1, 0) >= 0 || errno != EINVAL) {
+      code = 77;
+    } else if (!buffer_init(&b, would_block_op, 1, storage, sizeof storage)) {
+      code = 3;
+    } else {
+      would_block_calls = 0;
+      if (buffer_put(&b, "abc", 3) != 3) {
+        code = 4;
+      } else {
+        errno = 0;
+        int const flushed = buffer_flush(&b);
+        code = flushed == 0 && errno == EINVAL && would_block_calls == 1 &&
+                       cbuffer_len(&b.ring) == 3
+                   ? 0
+                   : 5;
+      }
+    }
+    setrlimit(RLIMIT_NOFILE, &before);
+    _exit(code);
+  });
+  if (r.code == 77) GTEST_SKIP() << "poll does not fail past the descriptor limit here";
+  EXPECT_EQ(r.code, 0);
 }
 
 TEST(Buffer, InitRejectsTinyCapacity) {

@@ -149,6 +149,55 @@ TEST(Exec, PathWalkTriesOneCandidatePerNonEmptyElement) {
   }
 }
 
+// How each candidate's failure weighs: a refusal (EACCES, EPERM, EISDIR,
+// ENOTDIR) is remembered and the walk goes on, ENOENT is forgotten, any
+// other error ends the walk and is what is reported.
+TEST(Exec, PathWalkWeighsEachCandidatesError) {
+  struct row {
+    std::vector<int> answers;  // for /a/tool, /b/tool, /c/tool in turn; 0 ran it
+    size_t tried;
+    int found;
+    int want_errno;  // when not found
+  } const rows[] = {
+      {{ENOENT, ENOENT, ENOENT}, 3, 0, ENOENT},
+      {{EACCES, ENOENT, ENOENT}, 3, 0, EACCES},
+      {{ENOENT, EPERM, ENOENT}, 3, 0, EPERM},
+      {{EISDIR, ENOENT, ENOENT}, 3, 0, EISDIR},
+      {{ENOENT, ENOENT, ENOTDIR}, 3, 0, ENOTDIR},
+      {{EACCES, EPERM, ENOENT}, 3, 0, EPERM},  // the last refusal
+      {{EACCES, ENOENT, 0}, 3, 1, 0},
+      {{ENOENT, 0, ENOENT}, 2, 1, 0},
+      {{ENOENT, ELOOP, 0}, 2, 0, ELOOP},
+      {{EACCES, ENOEXEC, 0}, 2, 0, ENOEXEC},
+      {{E2BIG, 0, 0}, 1, 0, E2BIG},
+      {{ENAMETOOLONG, 0, 0}, 1, 0, ENAMETOOLONG},
+      {{ETXTBSY, 0, 0}, 1, 0, ETXTBSY},
+      {{ENOMEM, 0, 0}, 1, 0, ENOMEM},
+      {{EIO, 0, 0}, 1, 0, EIO},
+  };
+  for (auto const& r : rows) {
+    struct walk {
+      std::vector<int> const* answers;
+      size_t tried;
+    } w = {&r.answers, 0};
+    errno = 0;
+    int const found = exec_path_walk(
+        "tool", "/a:/b:/c",
+        [](char const*, void* ctx) {
+          auto* w = static_cast<walk*>(ctx);
+          return (*w->answers)[w->tried++];
+        },
+        &w);
+    std::string what;
+    for (int e : r.answers) what += std::to_string(e) + " ";
+    EXPECT_EQ(found, r.found) << what;
+    EXPECT_EQ(w.tried, r.tried) << what;
+    if (!found) {
+      EXPECT_EQ(errno, r.want_errno) << what;
+    }
+  }
+}
+
 TEST(Exec, AbsoluteNameRunsDirectly) {
   fixture fx;
   std::string prog = fx.d / "b/tool";

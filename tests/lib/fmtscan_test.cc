@@ -190,6 +190,10 @@ TEST(Fmtscan, Formatting) {
   EXPECT_EQ(uint64_fmt_generic(buf, 5, 0), 0u);
   EXPECT_EQ(uint64_fmt_generic(buf, 5, 1), 0u);
   EXPECT_EQ(int64_fmt_generic(buf, -5, 37), 0u);
+  EXPECT_EQ(uint64_fmt_generic(buf, 5, 37), 0u);
+  EXPECT_EQ(int64_fmt_generic(buf, -5, 1), 0u);
+  EXPECT_EQ(uint64_fmt_generic(buf, 35, 36), 1u);
+  EXPECT_EQ(int64_fmt_generic(buf, -1, 2), 2u);
 }
 
 // The string forms: decimal, a NUL right after the last digit, the extremes

@@ -2,10 +2,12 @@
 
 #include <sys/uio.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -77,6 +79,11 @@ TEST(JsonWriter, StringsAreEscapedOrWrittenAsBytes) {
       {"\xed\xa0\x80", "[237,160,128]"},
       {"\xf4\x90\x80\x80", "[244,144,128,128]"},
       {"\xe2\x82", "[226,130]"},
+      // A third or fourth byte that is no continuation byte.
+      {"\xe2\x82\x41", "[226,130,65]"},
+      {"\xe2\x82\xc0", "[226,130,192]"},
+      {"\xf0\x9f\x98\x7f", "[240,159,152,127]"},
+      {"\xf0\x9f\x98\xc0", "[240,159,152,192]"},
       {"\xf5\xfe\xff", "[245,254,255]"},
       {"\xc3\xa9\x22\xff", "[195,169,34,255]"},
   };
@@ -185,6 +192,95 @@ TEST(JsonWriter, IncompleteTextDoesNotFinish) {
   EXPECT_EQ(errno, EINVAL);
   json_array_close(&w.j);
   EXPECT_EQ(w.finish(), "[]");
+}
+
+// Every call that writes, with the text it adds: strings with escapes,
+// a byte array, every kind of scalar, nested containers, and the newline.
+std::vector<std::function<int(json*)>> const kEveryWrite = {
+    [](json* j) { return json_array_open(j); },
+    [](json* j) { return json_object_open(j); },
+    [](json* j) { return json_keys(j, "n\"ame"); },
+    [](json* j) {
+      return json_str(j,
+                      "a\tb\x01"
+                      "c");
+    },
+    [](json* j) { return json_keys(j, "up"); },
+    [](json* j) { return json_bool(j, true); },
+    [](json* j) { return json_object_close(j); },
+    [](json* j) { return json_bytes(j, "\xff\x01", 2); },
+    [](json* j) { return json_uint(j, 42); },
+    [](json* j) { return json_null(j); },
+    [](json* j) { return json_bool(j, false); },
+    [](json* j) { return json_object_open(j); },
+    [](json* j) { return json_keys(j, "x"); },
+    [](json* j) { return json_array_open(j); },
+    [](json* j) { return json_array_close(j); },
+    [](json* j) { return json_object_close(j); },
+    [](json* j) { return json_array_close(j); },
+    [](json* j) { return json_finish(j); },
+};
+
+// A stream that takes `room` bytes in all, then fails every write with
+// fail_errno; the writer's ring holds one byte, so that each piece the
+// writer puts meets the stream at once.
+std::string taken;
+size_t room;
+
+ssize_t limited_op(int, iovec const* v, unsigned n) {
+  size_t total = 0;
+  for (unsigned k = 0; k < n; k++) {
+    size_t const m = std::min(v[k].iov_len, room - taken.size());
+    taken.append(static_cast<char*>(v[k].iov_base), m);
+    total += m;
+    if (m < v[k].iov_len) break;
+  }
+  if (!total) {
+    errno = fail_errno;
+    return -1;
+  }
+  return static_cast<ssize_t>(total);
+}
+
+// Whichever byte the stream stops at, the call that meets the failure
+// reports it, every later call fails with it, and what was written is the
+// start of the text.
+TEST(JsonWriter, AFailureAtAnyByteFailsThatCallAndEveryCallAfter) {
+  writer whole;
+  for (auto const& call : kEveryWrite) ASSERT_EQ(call(&whole.j), 1);
+  std::string const text = written;
+  ASSERT_EQ(text,
+            "[{\"n\\\"ame\":\"a\\tb\\u0001c\",\"up\":true},[255,1],42,null,false,"
+            "{\"x\":[]}]\n");
+  for (int const e : {ENOSPC, 0}) {
+    // A stream that fails without saying why still fails the writer for good.
+    int const want = e ? e : EIO;
+    for (room = 0; room < text.size(); ++room) {
+      SCOPED_TRACE(std::to_string(room) + " bytes, errno " + std::to_string(e));
+      taken.clear();
+      fail_errno = e;
+      char storage[2];
+      buffer b;
+      ASSERT_EQ(buffer_init(&b, limited_op, 1, storage, sizeof storage), 1);
+      json j;
+      json_init(&j, &b);
+      size_t failed = kEveryWrite.size();
+      for (size_t k = 0; k < kEveryWrite.size(); ++k) {
+        errno = 0;
+        int const r = kEveryWrite[k](&j);
+        if (failed == kEveryWrite.size() && !r) failed = k;
+        if (k >= failed) {
+          EXPECT_EQ(r, 0) << "call " << k;
+          EXPECT_EQ(errno, want) << "call " << k;
+        } else {
+          EXPECT_EQ(r, 1) << "call " << k;
+        }
+      }
+      EXPECT_LT(failed, kEveryWrite.size()) << "no call failed";
+      EXPECT_EQ(taken, text.substr(0, room));
+    }
+  }
+  fail_errno = 0;
 }
 
 TEST(JsonWriter, AWriteFailureSticks) {

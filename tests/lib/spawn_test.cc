@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,6 +18,7 @@
 
 #include "lib/strerr.h"
 #include "lib/wait.h"
+#include "support/child.h"
 #include "support/run.h"
 
 extern char** environ;
@@ -170,6 +172,96 @@ TEST(Spawn, ActionsCloseAndMoveDescriptorsInTheChild) {
   EXPECT_EQ(wait_estatus(wait_for(pid)), 0);
   close(p[0]);
   close(extra);
+}
+
+// A descriptor moved onto itself stays open in the child: the move must
+// not close what it has just kept.
+TEST(Spawn, MovingADescriptorOntoItselfKeepsIt) {
+  int p[2];
+  ASSERT_EQ(pipe(p), 0);
+  spawn_action a[2];
+  a[0].kind = SPAWN_ACTION_CLOSE;
+  a[0].x.fd = p[0];
+  a[1].kind = SPAWN_ACTION_MOVE;
+  a[1].x.fd2 = {static_cast<unsigned>(p[1]), static_cast<unsigned>(p[1])};
+  std::string cmd = "echo kept >&" + std::to_string(p[1]);
+  char const* argv[] = {"sh", "-c", cmd.c_str(), nullptr};
+  pid_t pid = cspawn("sh", argv, kNoEnv, 0, a, 2);
+  ASSERT_NE(pid, 0) << strerror(errno);
+  close(p[1]);
+  EXPECT_EQ(read_all(p[0]), "kept\n");
+  EXPECT_EQ(wait_estatus(wait_for(pid)), 0);
+  close(p[0]);
+}
+
+// An action of a kind that does not exist, wherever it stands, fails the
+// spawn with EINVAL before any child is started.
+TEST(Spawn, UnknownActionFailsWithoutAChild) {
+  for (uint32_t kind : {1u, 3u, UINT32_MAX}) {
+    for (size_t at : {0u, 1u}) {
+      SCOPED_TRACE(std::to_string(kind) + " at " + std::to_string(at));
+      spawn_action a[2];
+      a[0].kind = SPAWN_ACTION_CLOSE;
+      a[0].x.fd = 100;
+      a[1] = a[0];
+      a[at].kind = kind;
+      char const* argv[] = {"sh", "-c", "exit 0", nullptr};
+      errno = 0;
+      EXPECT_EQ(cspawn("sh", argv, kNoEnv, 0, a, 2), 0);
+      EXPECT_EQ(errno, EINVAL);
+      int st;
+      EXPECT_EQ(waitpid(-1, &st, WNOHANG), -1);
+      EXPECT_EQ(errno, ECHILD);
+    }
+  }
+}
+
+// An action on a descriptor that cannot exist fails the spawn with EBADF
+// before any child is started.
+TEST(Spawn, ActionOnImpossibleDescriptorFailsWithoutAChild) {
+  spawn_action close_bad, move_from_bad, move_to_bad;
+  close_bad.kind = SPAWN_ACTION_CLOSE;
+  close_bad.x.fd = -1;
+  move_from_bad.kind = SPAWN_ACTION_MOVE;
+  move_from_bad.x.fd2 = {1, 1u << 30};
+  move_to_bad.kind = SPAWN_ACTION_MOVE;
+  move_to_bad.x.fd2 = {1u << 30, 1};
+  for (spawn_action const& a : {close_bad, move_from_bad, move_to_bad}) {
+    SCOPED_TRACE(a.kind);
+    char const* argv[] = {"sh", "-c", "exit 0", nullptr};
+    errno = 0;
+    EXPECT_EQ(cspawn("sh", argv, kNoEnv, 0, &a, 1), 0);
+    EXPECT_EQ(errno, EBADF);
+    int st;
+    EXPECT_EQ(waitpid(-1, &st, WNOHANG), -1);
+    EXPECT_EQ(errno, ECHILD);
+  }
+}
+
+// Without a free descriptor there is no pipe: no child, and the error. The
+// descriptors are given back before the child ends, so that what ends it
+// (a coverage build writing its counts) may open files again.
+TEST(Spawn, PipeSpawnWithoutDescriptorsFails) {
+  auto r = orvtest::in_child([] {
+    rlimit const few = {16, 16};
+    if (setrlimit(RLIMIT_NOFILE, &few) < 0) _exit(2);
+    int last = 0;
+    for (int fd; (fd = dup(0)) >= 0;) last = fd;
+    if (errno != EMFILE) _exit(3);
+    int fd = -1;
+    char const* argv[] = {"sh", "-c", "exit 0", nullptr};
+    errno = 0;
+    pid_t const pid = child_spawn1_pipe("sh", argv, kNoEnv, &fd, 1);
+    int const e = errno;
+    int st;
+    int const code = pid == 0 && fd == -1 && e == EMFILE && waitpid(-1, &st, WNOHANG) < 0 &&
+                             errno == ECHILD
+                         ? 0
+                         : 4;
+    for (int k = 3; k <= last; ++k) close(k);
+    _exit(code);
+  });
+  EXPECT_EQ(r.code, 0);
 }
 
 TEST(Spawn, PipeToOneReadsTheChildsOutputThenEndOfFile) {

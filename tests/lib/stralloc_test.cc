@@ -76,6 +76,7 @@ TEST(Stralloc, BadSizesFailAndLeaveTheStringUnchanged) {
       {10, 8, 1, 0, false, EINVAL},            // divisor 0
       {SIZE_MAX - 4, 8, 1, 8, false, ERANGE},  // n + base wraps
       {SIZE_MAX / 2, 8, 4, 8, false, ERANGE},  // n * a wraps
+      {SIZE_MAX - 8, 8, 1, 8, false, ERANGE},  // n + base fits, the growth on top wraps
       {SIZE_MAX - 1, 8, 1, 8, true, ERANGE},   // len + n wraps
   };
   for (auto const& r : rows) {
@@ -105,7 +106,27 @@ TEST(Stralloc, RefusedGrowthLeavesTheStringUsable) {
   ASSERT_TRUE(stralloc_catb(&sa, "d", 1));
   EXPECT_EQ(str(sa), "abcd");
   stralloc_free(&sa);
+  // A fresh string that cannot be had stays empty.
+  EXPECT_EQ(stralloc_readyplus(&sa, SIZE_MAX / 2), 0);
+  EXPECT_EQ(errno, ENOMEM);
+  EXPECT_EQ(sa.data, nullptr);
+  EXPECT_EQ(sa.cap, 0u);
 #endif
+}
+
+// An append whose length cannot be added to the string's fails before a
+// byte of it is read.
+TEST(Stralloc, AppendPastTheSizeLimitFailsUnchanged) {
+  stralloc sa = stralloc_zero;
+  ASSERT_TRUE(stralloc_catb(&sa, "abc", 3));
+  stralloc const before = sa;
+  errno = 0;
+  EXPECT_EQ(stralloc_catb(&sa, "x", SIZE_MAX - 1), 0);
+  EXPECT_EQ(errno, ERANGE);
+  EXPECT_EQ(sa.data, before.data);
+  EXPECT_EQ(sa.cap, before.cap);
+  EXPECT_EQ(str(sa), "abc");
+  stralloc_free(&sa);
 }
 
 TEST(Stralloc, AppendsAccumulateAcrossGrowth) {

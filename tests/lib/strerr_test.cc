@@ -23,6 +23,16 @@ TEST(Strerr, ProgStartsAsNone) {
   EXPECT_EQ(r.err, "(none): warning: x\n");
 }
 
+TEST(Strerr, NullProgLeavesTheNameOut) {
+  auto r = in_child([] {
+    PROG = nullptr;
+    strerr_warn({"x"});
+    strerr_info(buffer_2, {"y"});
+    buffer_flush(buffer_2);
+  });
+  EXPECT_EQ(r.err, ": warning: x\n: info: y\n");
+}
+
 TEST(Strerr, WarnvsysAppendsErrorTextAndKeepsErrno) {
   auto r = in_child([] {
     PROG = "orvctl";
@@ -123,6 +133,33 @@ TEST(Strerr, InfoLineGoesToTheGivenBuffer) {
   EXPECT_EQ(r.code, 0);
   EXPECT_EQ(r.out, "p: info: brought up:\nweb\n");
   EXPECT_EQ(r.err, "");
+}
+
+ssize_t failing_op(int, iovec const*, unsigned) {
+  errno = EIO;
+  return -1;
+}
+
+// Whichever piece finds the buffer full, the line is refused: strerr_info
+// says so exactly when the line does not fit in what the buffer holds.
+TEST(Strerr, InfoSaysWhetherTheBufferTookTheWholeLine) {
+  for (char const* prog : {"prog", static_cast<char const*>(nullptr)}) {
+    std::string const line = std::string(prog ? prog : "") + ": info: a" + "bc" + "\n";
+    for (size_t capacity = 2; capacity <= line.size() + 2; ++capacity) {
+      SCOPED_TRACE(std::string(prog ? prog : "(null)") + ", ring of " + std::to_string(capacity));
+      std::string storage(capacity, '\0');
+      buffer b;
+      ASSERT_EQ(buffer_init(&b, failing_op, -1, storage.data(), capacity), 1);
+      char const* const saved = PROG;
+      PROG = prog;
+      bool const took = strerr_info(&b, {"a", nullptr, "bc"});
+      PROG = saved;
+      EXPECT_EQ(took, line.size() <= capacity - 1);
+      if (took) {
+        EXPECT_EQ(cbuffer_len(&b.ring), line.size());
+      }
+    }
+  }
 }
 
 TEST(Strerr, LongDiagnosticArrivesWhole) {

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -93,6 +94,12 @@ result run(std::vector<std::string> const& argv, std::vector<std::string> const&
     if (!opts.cwd.empty() && chdir(opts.cwd.c_str())) _exit(125);
     signal(SIGPIPE, SIG_DFL);
     for (int sig : opts.ignored) signal(sig, SIG_IGN);
+    if (opts.address_space) {
+      rlimit as;
+      if (getrlimit(RLIMIT_AS, &as)) _exit(125);
+      as.rlim_cur = opts.address_space;
+      if (setrlimit(RLIMIT_AS, &as)) _exit(125);
+    }
     execve(cargv[0], cargv.data(), cenv.data());
     _exit(errno == ENOENT ? 127 : 126);
   }

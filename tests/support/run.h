@@ -2,6 +2,7 @@
 // capture what it prints and how it ended; temporary directories and files.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,7 @@ struct run_opts {
   // controlling process sends the foreground group of its terminal. A
   // hangup means that the program had taken a controlling terminal.
   bool session_leader = false;
+  size_t address_space = 0;  // its RLIMIT_AS in bytes; 0: as inherited
 };
 
 // Runs argv[0] (a path; no search) with exactly argv and env.
