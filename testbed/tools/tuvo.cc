@@ -101,7 +101,7 @@ void half_way_delay() {
 }
 
 volatile sig_atomic_t first_signal;
-int events_fd = -1;
+volatile sig_atomic_t events_fd = -1;
 
 // One line on the events descriptor, from a handler too: no allocation.
 void event(char const* what, int n) {
@@ -115,8 +115,8 @@ void event(char const* what, int n) {
     digits[nd++] = static_cast<char>('0' + v % 10);
   while (nd) line[k++] = digits[--nd];
   line[k++] = '\n';
-  ssize_t w = write(events_fd, line, k);
-  (void)w;
+  // Once the test has gone, the SIGPIPE of a write must not bring another.
+  if (events_fd >= 0 && write(events_fd, line, k) < 0 && errno == EPIPE) events_fd = -1;
 }
 
 extern "C" void note_signal(int sig) {
