@@ -104,12 +104,10 @@ extern "C" void on_signal(int sig, siginfo_t* info, void*) {
   int const e = errno;
   int const code = info->si_code;
   if (among(sig, kFaults) && !from_process(code)) {
-    // Blocked while the handler runs, the raised signal ends the process
-    // by its default action as soon as the handler returns.
-    struct sigaction dfl {};
-    dfl.sa_handler = SIG_DFL;
-    sigemptyset(&dfl.sa_mask);
-    sigaction(sig, &dfl, nullptr);
+    // The disposition found (the default; a sanitizer's handler under one)
+    // takes the fault: the raised signal, blocked while this handler runs,
+    // comes as soon as it returns, and so would the fault again.
+    sigaction(sig, &found[sig], nullptr);
     (void)raise(sig);
   } else if (kind[sig] == RELAY_PASS) {
     passed = sig;

@@ -38,8 +38,9 @@
 //
 // A fault of the parent's own (SEGV, BUS, FPE, ILL, TRAP, SYS or EMT with a
 // code from the system rather than sent by a process) is not held: the
-// handler puts back the default action and the parent ends by the signal
-// at once, since returning would only run the faulting instruction again.
+// handler puts back the disposition found (the default action) and the
+// parent ends by the signal at once, since returning would only run the
+// faulting instruction again.
 //
 // A signal caught while no child is known is acted on too: one passed on
 // before relay_child() goes to the child there; any one caught after

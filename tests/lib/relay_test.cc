@@ -171,8 +171,8 @@ void divide_by_zero() {
   one = one / zero;
 }
 
-// A fault of the process's own, while the relay holds signals, ends it by
-// the same signal as with no relay: it is not held, and the faulting
+// A fault of the process's own, while the relay holds signals, ends it as
+// with no relay: it is not held, and the faulting
 // instruction is not run again forever. A processor-time limit bounds a
 // process that would loop.
 TEST(Relay, FaultsOfItsOwnStillEndTheProcess) {
@@ -198,10 +198,12 @@ TEST(Relay, FaultsOfItsOwnStillEndTheProcess) {
         _exit(0);
       });
     };
+    // A sanitizer's runtime reports the fault and exits 1 instead.
     child_result const alone = run(false);
-    ASSERT_NE(alone.signal, 0) << "no fault";
+    ASSERT_NE(alone.code, 0) << "no fault";
     child_result const relayed = run(true);
-    EXPECT_EQ(relayed.signal, alone.signal) << relayed.wstat;
+    EXPECT_EQ(relayed.signal, alone.signal);
+    EXPECT_EQ(relayed.code, alone.code);
   }
 }
 
