@@ -357,9 +357,14 @@ class held_tool {
   held_tool(held_tool const&) = delete;
   held_tool& operator=(held_tool const&) = delete;
 
+  // A sanitizer's runtime would catch SEGV, BUS and FPE in orv and the tool
+  // itself, over an ignore inherited too: the tests want the dispositions
+  // the programs' own code sets.
   vec env(char const* mode = "1") const {
-    return {std::string("ORV_TB_HOLD=") + mode,
-            "ORV_TB_HOLD_FDS=" + std::to_string(events_[1]) + " " + std::to_string(go_[0])};
+    vec e = {std::string("ORV_TB_HOLD=") + mode,
+             "ORV_TB_HOLD_FDS=" + std::to_string(events_[1]) + " " + std::to_string(go_[0])};
+    if (ORV_SANITIZED) e.push_back("ASAN_OPTIONS=handle_segv=0:handle_sigbus=0:handle_sigfpe=0");
+    return e;
   }
   // In the child, before the exec.
   void inherit() const {
