@@ -108,7 +108,8 @@ TEST(Relay, SignalsWithNoChildToGoToAreActedOn) {
     int sig;  // sent before relay_child() or after relay_reap(); 0 for none
     bool before;
     char const* out;
-    int ends_by;  // 0: relay_stop() returns
+    int ends_by;   // 0: relay_stop() returns
+    int then = 0;  // sent after relay_reap() too
   } const cases[] = {
       {"PassedAfterReap", SIGTERM, false, "child 0\nreaped\n", SIGTERM},
       {"HeldAfterReap", SIGUSR1, false, "child 0\nreaped\n", SIGUSR1},
@@ -116,6 +117,8 @@ TEST(Relay, SignalsWithNoChildToGoToAreActedOn) {
       {"PassedBeforeChild", SIGTERM, true, "child TERM\nreaped\nreturned\n", 0},
       {"HeldBeforeChild", SIGUSR2, true, "child 0\nreaped\n", SIGUSR2},
       {"None", 0, false, "child 0\nreaped\nreturned\n", 0},
+      // The first one held is the one acted on.
+      {"FirstHeldWins", SIGUSR2, true, "child 0\nreaped\n", SIGUSR2, SIGUSR1},
   };
   for (auto const& c : cases) {
     SCOPED_TRACE(c.name);
@@ -132,6 +135,7 @@ TEST(Relay, SignalsWithNoChildToGoToAreActedOn) {
       say(end_of(wstat));
       say("\n");
       if (c.sig && !c.before) kill(getpid(), c.sig);
+      if (c.then) kill(getpid(), c.then);
       say("reaped\n");
       relay_stop();
       say("returned\n");
