@@ -1,7 +1,6 @@
 // live start, stop and restart: the front end holds the service manager's
 // locks itself, runs the change tool with its locking off, and after a
 // failed run tells what changed anyway.
-#include <signal.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,6 +18,7 @@
 #include "lib/fmtscan.h"
 #include "lib/gol.h"
 #include "lib/path.h"
+#include "lib/relay.h"
 #include "lib/smallbuf.h"
 #include "lib/strerr.h"
 #include "lib/wait.h"
@@ -85,99 +85,8 @@ void check_state_length(uint32_t statesize) {
   die_state();
 }
 
-// While the change tool runs, a termination signal sent to the front end
-// alone goes on to the tool, and the front end waits for the tool's end as
-// usual: dying at once would free the locks under a running change. Once
-// the tool has ended the signals take their default action again. A signal
-// ignored at entry is left alone, so that the tool inherits the ignoring.
-volatile sig_atomic_t tool_pid;  // the tool being waited for, 0 when none
-volatile sig_atomic_t pending;   // caught while no tool ran, not yet acted on
-volatile sig_atomic_t caught;    // any of them caught since the first run
-volatile sig_atomic_t leader;    // the front end leads its session
-
-constexpr int forwarded[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT};
-bool relaying[sizeof forwarded / sizeof forwarded[0]];
-
-// Whether another process sent the signal (kill, sigqueue, a thread's
-// kill) rather than the terminal or the kernel.
-bool from_process(int code) {
-  if (code == SI_USER || code == SI_QUEUE) return true;
-#ifdef SI_TKILL
-  if (code == SI_TKILL) return true;
-#endif
-#ifdef SI_LWP
-  if (code == SI_LWP) return true;
-#endif
-  return false;
-}
-
-// Whether the signal has reached the tool by itself: the terminal's
-// interrupt and quit go to the whole foreground group, the tool included,
-// and so does the kernel's hangup, except the one a session leader gets
-// alone when its terminal goes away.
-bool reached_tool(int sig, int code) {
-  if (from_process(code)) return false;
-  if (sig == SIGHUP) return !leader;
-  return sig == SIGINT || sig == SIGQUIT;
-}
-
-extern "C" void forward(int sig, siginfo_t* info, void*) {
-  caught = sig;
-  pid_t const pid = tool_pid;
-  if (!pid) {
-    pending = sig;
-    return;
-  }
-  if (reached_tool(sig, info->si_code)) return;
-  int const e = errno;
-  kill(pid, sig);
-  errno = e;
-}
-
-void forward_signals() {
-  leader = getsid(0) == getpid();
-  struct sigaction sa {};
-  sa.sa_sigaction = forward;
-  sa.sa_flags = SA_SIGINFO | SA_RESTART;
-  sigemptyset(&sa.sa_mask);
-  for (int sig : forwarded) sigaddset(&sa.sa_mask, sig);
-  for (size_t i = 0; i < sizeof forwarded / sizeof forwarded[0]; ++i) {
-    struct sigaction old;
-    relaying[i] = sigaction(forwarded[i], nullptr, &old) == 0 && old.sa_handler == SIG_DFL &&
-                  sigaction(forwarded[i], &sa, nullptr) == 0;
-  }
-}
-
-// No tool runs any more: the signals end the front end as usual, one
-// caught meanwhile included.
-void stop_forwarding() {
-  struct sigaction dfl {};
-  dfl.sa_handler = SIG_DFL;
-  sigemptyset(&dfl.sa_mask);
-  for (size_t i = 0; i < sizeof forwarded / sizeof forwarded[0]; ++i)
-    if (relaying[i]) sigaction(forwarded[i], &dfl, nullptr);
-  if (int const sig = pending) {
-    pending = 0;
-    (void)raise(sig);
-  }
-}
-
 [[noreturn]] void die_wait() {
   strerr_diesys(EXIT_SYSTEM, {"unable to ", "wait for tuvo"});
-}
-
-// Waits for the tool and collects its status. It stays unreaped until the
-// handler no longer sees its pid: once reaped, the pid may be another
-// process's by the time a signal comes.
-int wait_tool(pid_t pid) {
-  siginfo_t info;
-  while (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) < 0)
-    if (errno != EINTR) die_wait();
-  tool_pid = 0;
-  int wstat;
-  if (waitpid_nointr(pid, &wstat, 0) < 0) die_wait();
-  stop_forwarding();
-  return wstat;
 }
 
 int run(request const& req, int up, char const* compiled) {
@@ -212,14 +121,14 @@ int run_tuvo_change(char const* const* names, size_t nnames, int up, unsigned dr
                .add("-l", g->livedir, "--", up ? "start" : "stop")
                .add_all(names, nnames);
 
-  forward_signals();
+  // No signal ends the front end while the tool runs: the tool changes the
+  // state under our locks (see lib/relay.h for which go on to it).
+  relay_start();
   pid_t const pid = main_spawn(kx_argv(a.end()));
-  tool_pid = pid;
-  if (int const sig = pending) {
-    pending = 0;
-    kill(pid, sig);
-  }
-  int const wstat = wait_tool(pid);
+  relay_child(pid);
+  int wstat;
+  if (relay_reap(pid, &wstat) < 0) die_wait();
+  relay_stop();
 
   if (!(WIFEXITED(wstat) && WEXITSTATUS(wstat) == 0) && report) {
     if (!tuvo_live_state_read(g->livedir, after, statesize)) die_state();
@@ -250,7 +159,7 @@ void live_restart(char const* const* argv) {
   // One pair of locks over both runs; no start after a failed stop, nor
   // after a signal asked the front end to end.
   int r = run(req, 0, compiled.get());
-  if (!r && caught) r = 128 + caught;
+  if (!r && relay_passed()) r = 128 + relay_passed();
   if (!r) r = run(req, 1, compiled.get());
   _exit(r);
 }

@@ -4,7 +4,8 @@
 //   12..23 second stamp, TAI64N (written equal to the first)
 //   24..31 process id, 64-bit; 0 when nothing runs
 //   32..33 wait status, 16-bit
-//   34     flag byte (bit value 0x02: do not signal the recorded pid)
+//   34     flag byte (bit value 0x02: do not signal the recorded pid;
+//          0x04: the recorded daemon has said it is ready, tb-supervise's)
 #pragma once
 
 #include <array>
@@ -24,6 +25,10 @@ constexpr std::uint64_t kTaiUnixEpoch = (std::uint64_t{1} << 62) + 10;
 // The pid that "up" writes when nothing real runs: PID_MAX_LIMIT on Linux, so
 // no live process ever has it and signalling it cannot hit anything.
 constexpr std::uint64_t kFakePid = 4194304;
+
+// Flag bits.
+constexpr std::uint8_t kNoSignal = 0x02;
+constexpr std::uint8_t kReady = 0x04;
 
 struct record {
   std::uint64_t sec1 = 0;

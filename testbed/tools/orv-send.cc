@@ -2,8 +2,9 @@
 // directory first. A directory served by tb-supervise (a reader on its fifo
 // supervise/control) gets the letters written to that fifo, and the supervisor
 // acts on its daemon; the waits then watch its status record until the event
-// has happened: wU the daemon runs, wD the daemon that ran has been reaped
-// (pid 0, or already a new one), wR a new daemon runs. -T bounds the wait
+// has happened: wU the daemon runs and is ready, wD the daemon that ran has
+// been reaped (pid 0, or already a new one), wR a new daemon runs and is
+// ready (the supervisor's flag tbsv::kReady). -T bounds the wait
 // (exit 99 when the time is up; 0 or none: no bound).
 // A directory without a supervisor has only its record changed: u/U write "up"
 // (the recorded pid if one is already up, else the never-live tbsv::kFakePid)
@@ -91,14 +92,17 @@ std::int32_t recorded_pid(std::string const& dir) {
 }
 
 bool event_seen(char event, std::int32_t before, std::string const& dir) {
-  std::int32_t const now = recorded_pid(dir);
+  tbsv::record r;
+  if (tbsv::read(dir, r) < 0) r = tbsv::record{};
+  std::int32_t const now = tbsv::pid32(r);
+  bool const ready = now != 0 && (r.flags & tbsv::kReady) && tbsv::process_alive(now);
   switch (event) {
     case 'U':
-      return now != 0 && tbsv::process_alive(now);
+      return ready;
     case 'D':
       return now == 0 || now != before;
     default:
-      return before == 0 || (now != 0 && now != before && tbsv::process_alive(now));
+      return before == 0 || (now != before && ready);
   }
 }
 

@@ -1,6 +1,8 @@
-// tb-daemon LOG: a daemon for the supervisor stand-in. Appends "pid P up" to
-// LOG, then one line for each signal it receives ("pid P got HUP"), and ends
-// on TERM ("pid P got TERM, exiting", exit 0). KILL and STOP cannot be seen.
+// tb-daemon LOG: a daemon for the supervisor stand-in. Blocks the signals it
+// reports, appends "pid P up" to LOG and then says it is ready (a line on the
+// descriptor named by TB_READY_FD, when set); then one line for each signal
+// it receives ("pid P got HUP"), and ends on TERM ("pid P got TERM,
+// exiting", exit 0). KILL and STOP cannot be seen.
 // Exit 100 bad usage; 111 when LOG cannot be written.
 #include <errno.h>
 #include <fcntl.h>
@@ -48,6 +50,12 @@ int main(int argc, char** argv) {
   for (auto const& s : kSignals) sigaddset(&set, s.sig);
   sigprocmask(SIG_BLOCK, &set, nullptr);
   say(argv[1], "up");
+  // Ready only now: a signal sent earlier would have ended it.
+  if (char const* fd = std::getenv("TB_READY_FD")) {
+    int const ready = std::atoi(fd);
+    (void)!write(ready, "\n", 1);
+    close(ready);
+  }
   for (;;) {
     int sig = 0;
     if (sigwait(&set, &sig) != 0) continue;

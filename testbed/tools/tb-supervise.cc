@@ -12,6 +12,10 @@
 //          WINCH USR1 USR2 to the daemon
 // TERM, INT or HUP to the supervisor itself stop the daemon, wait for it and
 // end the supervisor.
+// Readiness: the daemon finds in TB_READY_FD a descriptor to write a line
+// to once it is ready (tb-daemon does once its signals are its own); the
+// record then gets the flag tbsv::kReady, which orv-send's waits for up and
+// restart wait for. A daemon that closes it unwritten is never ready.
 // A daemon that dies on its own is run again a second later when the standing
 // state is up (as it is at the start), unless the last command was d or D.
 // Exit 0 once told to end; 100 bad usage; 111 when the directory cannot be set up or
@@ -89,11 +93,13 @@ class supervisor {
   int run() {
     start();
     for (;;) {
-      pollfd fds[2] = {{selfpipe[0], POLLIN, 0}, {control_, POLLIN, 0}};
+      pollfd fds[3] = {{selfpipe[0], POLLIN, 0}, {control_, POLLIN, 0}, {ready_, POLLIN, 0}};
       int const wait_ms = pid_ == 0 && want_up_ && standing_up_ ? 1000 : -1;
-      int const n = poll(fds, 2, wait_ms);
+      int const n = poll(fds, 3, wait_ms);
       if (n < 0 && errno != EINTR) fatal("poll");
       if (n == 0 && pid_ == 0 && want_up_ && standing_up_) start();  // the second is over
+      // Before any reaping: a new daemon's pipe would not be the one polled.
+      if (n > 0 && ready_ >= 0 && (fds[2].revents & (POLLIN | POLLHUP))) heard_ready();
       if (n > 0 && (fds[0].revents & POLLIN)) {
         unsigned char sigs[64];
         ssize_t const got = read(selfpipe[0], sigs, sizeof sigs);
@@ -139,27 +145,59 @@ class supervisor {
 
  private:
   void record(std::uint64_t pid, std::uint16_t wstat) {
-    tbsv::record r;
-    r.pid = pid;
-    r.wstat = wstat;
-    tbsv::stamp(r);
-    if (tbsv::write(dir_, r) < 0) fatal("write " + tbsv::status_path(dir_));
+    last_ = tbsv::record{};
+    last_.pid = pid;
+    last_.wstat = wstat;
+    tbsv::stamp(last_);
+    if (tbsv::write(dir_, last_) < 0) fatal("write " + tbsv::status_path(dir_));
+  }
+
+  // A line, or end of file, on the daemon's readiness pipe.
+  void heard_ready() {
+    char b[64];
+    ssize_t const got = read(ready_, b, sizeof b);
+    if (got < 0 && (errno == EINTR || errno == EAGAIN)) return;
+    close(ready_);
+    ready_ = -1;
+    if (got <= 0 || pid_ == 0) return;
+    last_.flags |= tbsv::kReady;  // the state has not changed: the stamp stays
+    if (tbsv::write(dir_, last_) < 0) fatal("write " + tbsv::status_path(dir_));
+  }
+
+  void forget_ready() {
+    if (ready_ >= 0) close(ready_);
+    ready_ = -1;
   }
 
   void start() {
     if (pid_ != 0 || leaving_) return;
+    int ready[2];
+    if (pipe(ready) < 0) fatal("pipe");
+    for (int fd : ready) fcntl(fd, F_SETFD, FD_CLOEXEC);
+    fcntl(ready[0], F_SETFL, O_NONBLOCK);
+    // Signals wait until the child has our handlers no more: one sent to
+    // the new pid before would run them there and be taken for ours.
+    sigset_t all, old;
+    sigfillset(&all);
+    sigprocmask(SIG_SETMASK, &all, &old);
     pid_t const p = fork();
     if (p < 0) fatal("fork");
     if (p == 0) {
+      for (int sig : {SIGCHLD, SIGTERM, SIGINT, SIGHUP, SIGPIPE}) signal(sig, SIG_DFL);
       sigset_t none;
       sigemptyset(&none);
       sigprocmask(SIG_SETMASK, &none, nullptr);
-      for (int sig : {SIGCHLD, SIGTERM, SIGINT, SIGHUP, SIGPIPE}) signal(sig, SIG_DFL);
+      fcntl(ready[1], F_SETFD, 0);
+      setenv("TB_READY_FD", std::to_string(ready[1]).c_str(), 1);
       execvp(prog_[0], prog_);
       std::fprintf(stderr, "tb-supervise: fatal: unable to exec %s: %s\n", prog_[0],
                    strerror(errno));
       _exit(errno == ENOENT ? 127 : 126);
     }
+    sigprocmask(SIG_SETMASK, &old, nullptr);
+    close(ready[1]);
+    forget_ready();
+    ready_ = ready[0];
     pid_ = p;
     stopping_ = restart_ = false;
     record(static_cast<std::uint64_t>(p), 0);
@@ -179,6 +217,7 @@ class supervisor {
       if (p != pid_) continue;
       pid_ = 0;
       stopping_ = false;
+      forget_ready();
       record(0, static_cast<std::uint16_t>(ws & 0xffff));
       if (restart_) {
         restart_ = false;
@@ -220,6 +259,8 @@ class supervisor {
   std::string dir_;
   char** prog_;
   int control_ = -1;
+  int ready_ = -1;       // the running daemon's readiness pipe, until it has spoken
+  tbsv::record last_{};  // what the record says now
   pid_t pid_ = 0;
   bool want_up_ = true;      // the last command asked for the daemon to run
   bool standing_up_ = true;  // run it again when it dies

@@ -24,14 +24,16 @@
 //   tuvo.fail  service names, one a line: reaching one of them in a change
 //              prints a message and exits 1 before changing it;
 //   timeline   "begin PID NS" and "end PID NS" around every change run;
-//   held       with ORV_TB_HOLD set, a change run writes its pid here
-//              half-way and waits until "release" appears; the signals
-//              TERM, INT, HUP and QUIT it gets meanwhile are appended to
-//              "signals" by number, and after the release it dies of the
-//              first one (or goes on when none came, or always when
-//              ORV_TB_HOLD is "survive"); those of them ignored at entry
-//              stay ignored, and are listed in "ignored";
 // and ORV_TB_DELAY_MS makes a change run sleep half-way.
+//
+// Holding still: with ORV_TB_HOLD set and ORV_TB_HOLD_FDS="E G" (two
+// inherited descriptors), a change run stops half-way. It catches every
+// signal it can but KILL, STOP and CHLD, leaving those ignored at entry
+// ignored, and writes to E one line "ignored N" for each of those, then
+// "held PID"; then one line "signal N" for each signal it gets. It goes on
+// once a byte, or end of file, can be read from G: then it dies of the
+// first signal it got (or goes on when none came, or always when
+// ORV_TB_HOLD is "survive").
 //
 // Exit: 0 done, 1 unknown name or failed transition, 100 usage, 111 system error.
 #include <fcntl.h>
@@ -39,11 +41,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <sstream>
 
+#include "lib/relay.h"
 #include "tbrecord.h"
 #include "tbtuvo.h"
 
@@ -97,40 +101,56 @@ void half_way_delay() {
 }
 
 volatile sig_atomic_t first_signal;
-int signals_fd = -1;
+volatile sig_atomic_t events_fd = -1;
+
+// One line on the events descriptor, from a handler too: no allocation.
+void event(char const* what, int n) {
+  char line[64];
+  size_t k = 0;
+  for (char const* p = what; *p; ++p) line[k++] = *p;
+  line[k++] = ' ';
+  char digits[16];
+  size_t nd = 0;
+  for (unsigned v = static_cast<unsigned>(n); nd == 0 || v; v /= 10)
+    digits[nd++] = static_cast<char>('0' + v % 10);
+  while (nd) line[k++] = digits[--nd];
+  line[k++] = '\n';
+  // Once the test has gone, the SIGPIPE of a write must not bring another.
+  if (events_fd >= 0 && write(events_fd, line, k) < 0 && errno == EPIPE) events_fd = -1;
+}
 
 extern "C" void note_signal(int sig) {
   if (!first_signal) first_signal = sig;
-  char buf[16];
-  size_t n = 0;
-  for (int v = sig; v; v /= 10) buf[n++] = static_cast<char>('0' + v % 10);
-  char line[17];
-  for (size_t i = 0; i < n; ++i) line[i] = buf[n - 1 - i];
-  line[n] = '\n';
-  ssize_t w = write(signals_fd, line, n + 1);
-  (void)w;
+  int const e = errno;
+  event("signal", sig);
+  errno = e;
 }
 
 void hold() {
-  if (!std::getenv("ORV_TB_HOLD")) return;
-  std::string const dir = tb_dir();
-  signals_fd = open((dir + "/signals").c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-  std::string ignored, err;
-  for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
+  char const* const mode = std::getenv("ORV_TB_HOLD");
+  if (!mode) return;
+  char const* const fds = std::getenv("ORV_TB_HOLD_FDS");
+  int go_fd = -1;
+  if (!fds || std::sscanf(fds, "%d %d", &events_fd, &go_fd) != 2)
+    tb_fail(100, "ORV_TB_HOLD needs ORV_TB_HOLD_FDS=\"events go\"");
+  struct sigaction sa {};
+  sa.sa_handler = note_signal;
+  sa.sa_flags = SA_RESTART;
+  sigfillset(&sa.sa_mask);
+  for (int sig = 1; sig <= relay_sigmax(); ++sig) {
+    if (sig == SIGKILL || sig == SIGSTOP || sig == SIGCHLD) continue;
     struct sigaction old {};
-    sigaction(sig, nullptr, &old);
-    if (old.sa_handler == SIG_IGN)
-      ignored += std::to_string(sig) + "\n";
+    if (sigaction(sig, nullptr, &old) < 0) continue;  // not a signal here, or the C library's
+    if (!(old.sa_flags & SA_SIGINFO) && old.sa_handler == SIG_IGN)
+      event("ignored", sig);
     else
-      signal(sig, note_signal);
+      sigaction(sig, &sa, nullptr);
   }
-  if (!tbtuvo::spew(dir + "/ignored", ignored, err)) tb_fail(111, err);
-  if (!tbtuvo::spew(dir + "/held", std::to_string(getpid()) + "\n", err)) tb_fail(111, err);
-  while (access((dir + "/release").c_str(), F_OK) < 0) {
-    timespec ts{0, 10 * 1000 * 1000};
-    nanosleep(&ts, nullptr);
+  event("held", static_cast<int>(getpid()));
+  char c;
+  while (read(go_fd, &c, 1) < 0 && errno == EINTR) {
   }
-  if (std::string(std::getenv("ORV_TB_HOLD")) == "survive") return;
+  if (std::string(mode) == "survive") return;
   if (int const sig = first_signal) {
     signal(sig, SIG_DFL);
     raise(sig);

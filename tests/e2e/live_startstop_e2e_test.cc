@@ -3,9 +3,11 @@
 // name, the lock is waited for, and concurrent runs never overlap.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -15,7 +17,9 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <functional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -40,6 +44,8 @@ char const kServices[] =
     "oneshot net deps mount\n"
     "bundle site web net\n"
     "bundle all db cache web mount net\n";
+
+struct signalled;
 
 class LiveSandbox : public testing::Test, public tuvo_sandbox {
  protected:
@@ -70,6 +76,8 @@ class LiveSandbox : public testing::Test, public tuvo_sandbox {
     for (char& c : s) c = static_cast<char>(c - '0');
     write_file(live + "/state", s);
   }
+
+  void signal_during_change(vec const& args, int sig, bool passed, char const* mode, signalled* r);
 
   std::vector<vec> tuvo_calls() const {
     std::vector<vec> r;
@@ -323,65 +331,113 @@ pid_t lock_holder(std::string const& path) {
   return r == 0 && fl.l_type != F_UNLCK ? fl.l_pid : 0;
 }
 
-// Waits (without a bound on how fast) until path has content.
-bool appears(std::string const& path) {
-  for (int i = 0; i < 3000; ++i) {
-    if (!read_file(path).empty()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+// The change stand-in held still half-way (ORV_TB_HOLD): it says on one
+// pipe which signals it found ignored, that it holds, and each signal it
+// gets; it goes on once a byte (or end of file) comes on the other. The
+// test's ends are close-on-exec; the tool's reach it through orv.
+class held_tool {
+ public:
+  held_tool() {
+    if (pipe(events_) < 0 || pipe(go_) < 0) throw std::runtime_error("pipe");
+    for (int fd : {events_[0], events_[1], go_[0], go_[1]}) fcntl(fd, F_SETFD, FD_CLOEXEC);
   }
-  return false;
-}
-
-// A signal to the front end alone, as kill, a supervisor or a wrapper sends
-// it: the change tool hears it, the locks stay held until the tool has
-// ended, and the exit code is the tool's as usual.
-TEST_F(LiveSandbox, SignalsToTheFrontEndGoToTheChangeToolUnderTheLocks) {
-  struct {
-    char const* name;
-    vec args;
-    char const* initial;
-    int sig;
-    char const* hold = "1";
-  } const cases[] = {
-      {"Start", {"live", "start", "web"}, "00000", SIGTERM},
-      {"Stop", {"live", "stop", "db"}, "11111", SIGINT},
-      // The stop run hears it; the start run never comes.
-      {"Restart", {"live", "restart", "web"}, "11111", SIGHUP},
-      // Nor when the tool, told of it, ends its stop run well.
-      {"RestartToolExits0", {"live", "restart", "web"}, "11111", SIGTERM, "survive"},
-  };
-  for (auto const& c : cases) {
-    SCOPED_TRACE(c.name);
-    set_state(c.initial);
-    for (char const* f : {"log", "held", "release", "signals"}) unlink((tb + "/" + f).c_str());
-    pid_t const pid =
-        spawn(orv(c.args), testbed_env(tb, {std::string("ORV_TB_HOLD=") + c.hold}), t / "out");
-    ASSERT_GT(pid, 0);
-    ASSERT_TRUE(appears(tb + "/held")) << read_file(t / "out");
-    ASSERT_EQ(lock_holder(live + "/lock"), pid);
-
-    ASSERT_EQ(kill(pid, c.sig), 0);
-    EXPECT_TRUE(appears(tb + "/signals"));
-    EXPECT_EQ(read_file(tb + "/signals"), std::to_string(c.sig) + "\n");
-    int wstat;
-    EXPECT_EQ(waitpid(pid, &wstat, WNOHANG), 0) << "orv ended before the tool";
-    EXPECT_EQ(lock_holder(live + "/lock"), pid);
-
-    write_file(tb + "/release", "");
-    EXPECT_EQ(exit_code(pid), 128 + c.sig) << read_file(t / "out");
-    EXPECT_EQ(tuvo_calls().size(), 1u);
+  ~held_tool() {
+    for (int fd : {events_[0], events_[1], go_[0], go_[1]})
+      if (fd >= 0) close(fd);
   }
-}
+  held_tool(held_tool const&) = delete;
+  held_tool& operator=(held_tool const&) = delete;
+
+  // A sanitizer's runtime would catch SEGV, BUS and FPE in orv and the tool
+  // itself, over an ignore inherited too: the tests want the dispositions
+  // the programs' own code sets.
+  vec env(char const* mode = "1") const {
+    vec e = {std::string("ORV_TB_HOLD=") + mode,
+             "ORV_TB_HOLD_FDS=" + std::to_string(events_[1]) + " " + std::to_string(go_[0])};
+    if (ORV_SANITIZED) e.push_back("ASAN_OPTIONS=handle_segv=0:handle_sigbus=0:handle_sigfpe=0");
+    return e;
+  }
+  // In the child, before the exec.
+  void inherit() const {
+    fcntl(events_[1], F_SETFD, 0);
+    fcntl(go_[0], F_SETFD, 0);
+  }
+  // Once orv runs: only orv and the tool keep the tool's ends, so that the
+  // events end when both have ended.
+  void started() {
+    close(events_[1]);
+    close(go_[0]);
+    events_[1] = go_[0] = -1;
+  }
+  // The tool's pid once it holds; 0 when the events end first.
+  pid_t held() {
+    for (size_t i = 0;; ++i) {
+      if (i == lines_.size() && !read_line()) return 0;
+      if (lines_[i].rfind("held ", 0) == 0) return std::stoi(lines_[i].substr(5));
+    }
+  }
+  // Whether the tool has told of signal sig; false when the events end first.
+  bool heard(int sig) {
+    std::string const want = "signal " + std::to_string(sig);
+    for (size_t i = 0;; ++i) {
+      if (i == lines_.size() && !read_line()) return false;
+      if (lines_[i] == want) return true;
+    }
+  }
+  void go() {
+    close(go_[1]);
+    go_[1] = -1;
+  }
+  // The numbers of the lines "<what> N", in order, once the events have
+  // ended: all the tool found and got.
+  std::vector<int> all(std::string const& what) {
+    while (read_line()) {
+    }
+    std::vector<int> r;
+    for (auto const& l : lines_)
+      if (l.rfind(what + " ", 0) == 0) r.push_back(std::stoi(l.substr(what.size() + 1)));
+    return r;
+  }
+
+ private:
+  // One more line; false at end of file, or when nothing comes for a
+  // minute (a bound for a test that fails, not a timing).
+  bool read_line() {
+    for (;;) {
+      if (size_t const nl = buf_.find('\n'); nl != std::string::npos) {
+        lines_.push_back(buf_.substr(0, nl));
+        buf_.erase(0, nl + 1);
+        return true;
+      }
+      pollfd p = {events_[0], POLLIN, 0};
+      int const n = poll(&p, 1, 60000);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      char b[256];
+      ssize_t const got = read(events_[0], b, sizeof b);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) return false;
+      buf_.append(b, static_cast<size_t>(got));
+    }
+  }
+
+  int events_[2] = {-1, -1};
+  int go_[2] = {-1, -1};
+  std::string buf_;
+  std::vector<std::string> lines_;
+};
 
 // How a test starts the front end when spawn() cannot say it.
 struct launch_opts {
-  std::vector<int> ignore{};  // signals ignored at entry, as nohup or a shell's & leave them
-  bool own_group = false;     // a process group of its own, to be signalled whole
-  char const* tty = nullptr;  // a session of its own, led by orv, with this terminal
-  int out = -1;               // standard output, instead of the file
+  std::vector<int> ignore{};        // signals ignored at entry, as nohup or a shell's & leave them
+  bool own_group = false;           // a process group of its own, to be signalled whole
+  char const* tty = nullptr;        // a session of its own, led by orv, with this terminal
+  int out = -1;                     // standard output, instead of the file
+  held_tool const* tool = nullptr;  // the held tool's descriptors go to orv
 };
 
 // Runs argv; standard error (and output, unless given) goes to the file out.
+// No core files: some rows end orv by signals that dump core.
 pid_t launch(vec const& argv, vec const& env, std::string const& out, launch_opts const& o) {
   std::vector<char*> a, e;
   for (auto const& s : argv) a.push_back(const_cast<char*>(s.c_str()));
@@ -391,6 +447,8 @@ pid_t launch(vec const& argv, vec const& env, std::string const& out, launch_opt
   pid_t const pid = fork();
   if (pid != 0) return pid;
   for (int sig : o.ignore) signal(sig, SIG_IGN);
+  rlimit const no_core = {0, 0};
+  setrlimit(RLIMIT_CORE, &no_core);
   if (o.own_group && setpgid(0, 0) < 0) _exit(125);
   if (o.tty) {
     if (setsid() < 0) _exit(125);
@@ -398,52 +456,203 @@ pid_t launch(vec const& argv, vec const& env, std::string const& out, launch_opt
     if (fd < 0 || ioctl(fd, TIOCSCTTY, 0) < 0 || dup2(fd, 0) < 0) _exit(125);
     if (fd) close(fd);
   }
+  if (o.tool) o.tool->inherit();
   int const f = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (f < 0 || dup2(o.out >= 0 ? o.out : f, 1) < 0 || dup2(f, 2) < 0) _exit(125);
   execve(a[0], a.data(), e.data());
   _exit(127);
 }
 
-// Sleeps long enough for a stray second delivery to land.
-void settle() {
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+// Kills and reaps a front end that a failed assertion left running.
+struct reaper {
+  pid_t pid;
+  ~reaper() {
+    if (pid <= 0) return;
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+};
+
+int wait_status(pid_t pid) {
+  int wstat = 0;
+  while (waitpid(pid, &wstat, 0) < 0 && errno == EINTR) {
+  }
+  return wstat;
 }
 
-std::string lines(std::vector<int> const& numbers) {
-  std::string r;
-  for (int n : numbers) r += std::to_string(n) + "\n";
-  return r;
+// The signals that orv catches while the tool runs, as the programs' C
+// library has them: passed on to the tool, or held until it has ended.
+struct relay_row {
+  int sig;
+  bool passed;
+};
+std::vector<relay_row> relay_rows() {
+  result const r = run({bin_path("orv_libc_driver"), "relay"}, {});
+  std::vector<relay_row> rows;
+  std::istringstream in(r.out);
+  int sig;
+  std::string how;
+  while (in >> sig >> how) rows.push_back({sig, how == "pass"});
+  return rows;
+}
+
+std::string describe(int wstat) {
+  if (WIFEXITED(wstat)) return "exit " + std::to_string(WEXITSTATUS(wstat));
+  if (WIFSIGNALED(wstat)) return "signal " + std::to_string(WTERMSIG(wstat));
+  return "wait status " + std::to_string(wstat);
+}
+
+// What orv does with a signal of its class while it runs the tool.
+struct signalled {
+  int orv;                // orv's wait status
+  std::vector<int> tool;  // the signals the tool got, in order
+};
+
+// Sends sig to orv alone, running args with the tool held, and checks that
+// orv still runs and holds the live lock while the tool lives. Once the
+// tool has told of a signal that orv passed on, orv has handled every
+// signal sent before it: a held one comes with TERM after it, to know that.
+// Then lets the tool go and returns how orv and the tool ended.
+void LiveSandbox::signal_during_change(vec const& args, int sig, bool passed, char const* mode,
+                                       signalled* r) {
+  held_tool tool;
+  vec const env = testbed_env(tb, tool.env(mode));
+  reaper orv_run{launch(orv(args), env, t / "out", {.tool = &tool})};
+  ASSERT_GT(orv_run.pid, 0);
+  tool.started();
+  pid_t const tool_pid = tool.held();
+  ASSERT_GT(tool_pid, 0) << read_file(t / "out");
+  ASSERT_EQ(lock_holder(live + "/lock"), orv_run.pid);
+
+  ASSERT_EQ(kill(orv_run.pid, sig), 0);
+  if (!passed) {
+    ASSERT_EQ(kill(orv_run.pid, SIGTERM), 0);
+  }
+  ASSERT_TRUE(tool.heard(passed ? sig : SIGTERM)) << "orv ended before the tool";
+  int wstat;
+  EXPECT_EQ(waitpid(orv_run.pid, &wstat, WNOHANG), 0) << "orv ended before the tool";
+  EXPECT_EQ(lock_holder(live + "/lock"), orv_run.pid);
+  EXPECT_EQ(kill(tool_pid, 0), 0);
+
+  tool.go();
+  r->orv = wait_status(orv_run.pid);
+  orv_run.pid = 0;
+  EXPECT_TRUE(kill(tool_pid, 0) < 0 && errno == ESRCH) << "orv ended before it reaped the tool";
+  r->tool = tool.all("signal");
+}
+
+// Each signal whose default action ends a process, sent to orv alone while
+// the tool runs: the tool keeps running under orv's locks, and orv ends
+// after it, as the tool's end says for a signal passed on (TERM, INT, HUP,
+// QUIT), by the signal itself for one held. The rows are the platform's
+// signals as the programs' own C library derives them.
+TEST_F(LiveSandbox, EverySignalThatEndsAProcessWaitsForTheToolUnderTheLocks) {
+  std::vector<relay_row> const rows = relay_rows();
+  ASSERT_GE(rows.size(), 25u);
+  int npassed = 0;
+  for (auto const& row : rows) {
+    SCOPED_TRACE(testing::Message() << "signal " << row.sig << (row.passed ? " passed" : " held"));
+    npassed += row.passed;
+    set_state("00000");
+    signalled r;
+    signal_during_change({"live", "start", "web"}, row.sig, row.passed, "1", &r);
+    if (HasFatalFailure()) return;
+    if (row.passed) {
+      EXPECT_EQ(describe(r.orv), "exit " + std::to_string(128 + row.sig));
+      EXPECT_EQ(r.tool, std::vector<int>{row.sig});
+    } else {
+      EXPECT_EQ(describe(r.orv), "signal " + std::to_string(row.sig));
+      EXPECT_EQ(r.tool, std::vector<int>{SIGTERM});
+    }
+    EXPECT_EQ(state(), "10000");  // db came up before the tool held still
+  }
+  EXPECT_EQ(npassed, 4);
+}
+
+// The same for stop and restart. A restart goes on to its start only when
+// no signal came: not after one passed on, even when the tool then ends its
+// stop run well, nor after one held, which ends orv after the stop run.
+TEST_F(LiveSandbox, SignalsToTheFrontEndGoToTheChangeToolUnderTheLocks) {
+  struct {
+    char const* name;
+    vec args;
+    char const* initial;
+    int sig;
+    bool passed = true;
+    char const* hold = "1";
+  } const cases[] = {
+      {"Start", {"live", "start", "web"}, "00000", SIGTERM},
+      {"Stop", {"live", "stop", "db"}, "11111", SIGINT},
+      {"Restart", {"live", "restart", "web"}, "11111", SIGHUP},
+      {"RestartToolExits0", {"live", "restart", "web"}, "11111", SIGTERM, true, "survive"},
+      {"RestartHeld", {"live", "restart", "web"}, "11111", SIGUSR1, false},
+      {"StopHeldToolExits0", {"live", "stop", "db"}, "11111", SIGALRM, false, "survive"},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.name);
+    set_state(c.initial);
+    unlink((tb + "/log").c_str());
+    signalled r;
+    signal_during_change(c.args, c.sig, c.passed, c.hold, &r);
+    if (HasFatalFailure()) return;
+    int const told = c.passed ? c.sig : SIGTERM;
+    EXPECT_EQ(r.tool, std::vector<int>{told});
+    std::string const end =
+        c.passed ? "exit " + std::to_string(128 + c.sig) : "signal " + std::to_string(c.sig);
+    EXPECT_EQ(describe(r.orv), end) << read_file(t / "out");
+    EXPECT_EQ(tuvo_calls().size(), 1u);
+  }
 }
 
 // Started as nohup or a script's background job leaves it, orv keeps the
-// ignored signals ignored, and so does the tool: a hangup or an interrupt
-// to the whole group, or to orv, reaches nobody. A signal at its default
-// action is still passed on.
+// ignored signals ignored, and so does the tool: every signal that orv
+// would catch, sent to the whole group and to orv, reaches nobody. A signal
+// at its default action is still passed on.
 TEST_F(LiveSandbox, SignalsIgnoredAtEntryStayIgnoredForTheTool) {
-  pid_t const pid = launch(orv({"live", "start", "web"}), testbed_env(tb, {"ORV_TB_HOLD=1"}),
-                           t / "out", {.ignore = {SIGHUP, SIGINT, SIGQUIT}, .own_group = true});
-  ASSERT_GT(pid, 0);
-  ASSERT_TRUE(appears(tb + "/held")) << read_file(t / "out");
-  EXPECT_EQ(read_file(tb + "/ignored"), lines({SIGINT, SIGHUP, SIGQUIT}));
-  for (int sig : {SIGHUP, SIGINT, SIGQUIT}) {
-    EXPECT_EQ(kill(-pid, sig), 0);
-    EXPECT_EQ(kill(pid, sig), 0);
+  std::vector<int> ignored;
+  for (auto const& row : relay_rows())
+    if (row.sig != SIGTERM) ignored.push_back(row.sig);
+  ASSERT_GE(ignored.size(), 24u);
+  held_tool tool;
+  reaper orv_run{launch(orv({"live", "start", "web"}), testbed_env(tb, tool.env()), t / "out",
+                        {.ignore = ignored, .own_group = true, .tool = &tool})};
+  ASSERT_GT(orv_run.pid, 0);
+  tool.started();
+  ASSERT_GT(tool.held(), 0) << read_file(t / "out");
+  for (int sig : ignored) {
+    EXPECT_EQ(kill(-orv_run.pid, sig), 0);
+    EXPECT_EQ(kill(orv_run.pid, sig), 0);
   }
-  settle();
-  ASSERT_EQ(kill(pid, SIGTERM), 0);
-  EXPECT_TRUE(appears(tb + "/signals"));
-  settle();
-  EXPECT_EQ(read_file(tb + "/signals"), lines({SIGTERM}));
-  write_file(tb + "/release", "");
-  EXPECT_EQ(exit_code(pid), 128 + SIGTERM) << read_file(t / "out");
+  // Passed on after everything sent before it.
+  ASSERT_EQ(kill(orv_run.pid, SIGTERM), 0);
+  ASSERT_TRUE(tool.heard(SIGTERM));
+  tool.go();
+  EXPECT_EQ(describe(wait_status(orv_run.pid)), "exit " + std::to_string(128 + SIGTERM))
+      << read_file(t / "out");
+  orv_run.pid = 0;
+  EXPECT_EQ(tool.all("ignored"), ignored);
+  EXPECT_EQ(tool.all("signal"), std::vector<int>{SIGTERM});
+}
+
+// Polls cond every 10 ms, for up to a minute: a bound for a test that
+// fails, not a timing.
+bool within_a_minute(std::function<bool()> const& cond) {
+  for (int i = 0; i < 6000; ++i) {
+    if (cond()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return cond();
 }
 
 // With the tool gone nothing needs the locks any more: a termination signal
-// ends orv even while its report waits on a full pipe.
+// ends orv even while its report waits on a full pipe. One that comes
+// between the reaping of the tool and the return of the defaults ends it
+// too, once they are back.
 TEST_F(LiveSandbox, OnceTheToolHasEndedATerminationSignalEndsTheFrontEnd) {
   write_file(tb + "/tuvo.fail", "web\n");
   int p[2];
   ASSERT_EQ(pipe(p), 0);
+  ASSERT_EQ(fcntl(p[0], F_SETFD, FD_CLOEXEC), 0);
   ASSERT_EQ(fcntl(p[1], F_SETFL, O_NONBLOCK), 0);
   std::string const chunk(4096, 'x');
   while (write(p[1], chunk.data(), chunk.size()) > 0) {
@@ -451,27 +660,25 @@ TEST_F(LiveSandbox, OnceTheToolHasEndedATerminationSignalEndsTheFrontEnd) {
   while (write(p[1], "x", 1) > 0) {
   }
   ASSERT_EQ(fcntl(p[1], F_SETFL, 0), 0);
-  pid_t const pid =
-      launch(orv({"live", "start", "web"}), testbed_env(tb), t / "err", {.out = p[1]});
-  ASSERT_GT(pid, 0);
+  held_tool tool;
+  reaper orv_run{launch(orv({"live", "start", "web"}), testbed_env(tb, tool.env()), t / "err",
+                        {.out = p[1], .tool = &tool})};
   close(p[1]);
-  ASSERT_TRUE(appears(tb + "/log"));
-  // Sent again until it lands after the tool's end: one that comes while
-  // the tool still runs goes to the tool.
+  ASSERT_GT(orv_run.pid, 0);
+  tool.started();
+  pid_t const tool_pid = tool.held();
+  ASSERT_GT(tool_pid, 0) << read_file(t / "err");
+  tool.go();  // the tool fails at web; orv's report then waits on the pipe
+  ASSERT_TRUE(within_a_minute([&] { return kill(tool_pid, 0) < 0 && errno == ESRCH; }))
+      << "the tool was never reaped";
+  ASSERT_EQ(kill(orv_run.pid, SIGTERM), 0);
   int wstat = 0;
-  bool ended = false;
-  for (int i = 0; i < 40 && !ended; ++i) {
-    kill(pid, SIGTERM);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    ended = waitpid(pid, &wstat, WNOHANG) == pid;
-  }
-  if (!ended) {
-    kill(pid, SIGKILL);
-    waitpid(pid, &wstat, 0);
-  }
+  bool const ended =
+      within_a_minute([&] { return waitpid(orv_run.pid, &wstat, WNOHANG) == orv_run.pid; });
+  EXPECT_TRUE(ended) << "orv outlived its tool and a SIGTERM";
+  if (ended) orv_run.pid = 0;
   close(p[0]);
-  EXPECT_TRUE(ended) << "orv outlived its tool and every SIGTERM";
-  EXPECT_TRUE(WIFSIGNALED(wstat) && WTERMSIG(wstat) == SIGTERM) << wstat;
+  EXPECT_EQ(describe(wstat), "signal " + std::to_string(SIGTERM));
   EXPECT_EQ(lock_holder(live + "/lock"), 0);
 }
 
@@ -483,38 +690,43 @@ TEST_F(LiveSandbox, TerminalInterruptReachesTheToolOnceAndALeadersHangupIsPassed
   for (int const sig : {SIGINT, SIGHUP}) {
     SCOPED_TRACE(sig);
     set_state("00000");
-    for (char const* f : {"log", "held", "release", "signals"}) unlink((tb + "/" + f).c_str());
     int master = posix_openpt(O_RDWR | O_NOCTTY);
     ASSERT_GE(master, 0);
     ASSERT_EQ(fcntl(master, F_SETFD, FD_CLOEXEC), 0);
     ASSERT_EQ(grantpt(master), 0);
     ASSERT_EQ(unlockpt(master), 0);
     std::string const slave = ptsname(master);
-    pid_t const pid = launch(orv({"live", "start", "web"}), testbed_env(tb, {"ORV_TB_HOLD=1"}),
-                             t / "out", {.tty = slave.c_str()});
-    ASSERT_GT(pid, 0);
-    ASSERT_TRUE(appears(tb + "/held")) << read_file(t / "out");
+    held_tool tool;
+    reaper orv_run{launch(orv({"live", "start", "web"}), testbed_env(tb, tool.env()), t / "out",
+                          {.tty = slave.c_str(), .tool = &tool})};
+    ASSERT_GT(orv_run.pid, 0);
+    tool.started();
+    ASSERT_GT(tool.held(), 0) << read_file(t / "out");
     if (sig == SIGINT) {
       // orv stopped, so that its copy waits until the tool has taken its
       // own: two deliveries then cannot merge into one.
-      ASSERT_EQ(kill(pid, SIGSTOP), 0);
+      ASSERT_EQ(kill(orv_run.pid, SIGSTOP), 0);
       int wstat;
-      ASSERT_EQ(waitpid(pid, &wstat, WUNTRACED), pid);
+      ASSERT_EQ(waitpid(orv_run.pid, &wstat, WUNTRACED), orv_run.pid);
       ASSERT_TRUE(WIFSTOPPED(wstat));
       termios tio;
       ASSERT_EQ(tcgetattr(master, &tio), 0);
       ASSERT_EQ(write(master, &tio.c_cc[VINTR], 1), 1);
-      EXPECT_TRUE(appears(tb + "/signals"));
-      ASSERT_EQ(kill(pid, SIGCONT), 0);
+      ASSERT_TRUE(tool.heard(SIGINT));
+      ASSERT_EQ(kill(orv_run.pid, SIGCONT), 0);
     } else {
       close(master);
       master = -1;
+      ASSERT_TRUE(tool.heard(SIGHUP));
     }
-    EXPECT_TRUE(appears(tb + "/signals"));
-    settle();
-    EXPECT_EQ(read_file(tb + "/signals"), lines({sig}));
-    write_file(tb + "/release", "");
-    EXPECT_EQ(exit_code(pid), 128 + sig) << read_file(t / "out");
+    // Passed on after orv has handled what came before it.
+    ASSERT_EQ(kill(orv_run.pid, SIGTERM), 0);
+    ASSERT_TRUE(tool.heard(SIGTERM));
+    tool.go();
+    EXPECT_EQ(describe(wait_status(orv_run.pid)), "exit " + std::to_string(128 + sig))
+        << read_file(t / "out");
+    orv_run.pid = 0;
+    EXPECT_EQ(tool.all("signal"), (std::vector<int>{sig, SIGTERM}));
     if (master >= 0) close(master);
   }
 }

@@ -230,11 +230,14 @@ TEST_F(ProcessSandbox, CommandsActOnTheSupervisedDaemon) {
   EXPECT_NE(second, first);
   EXPECT_TRUE(orvtest::alive(second));
 
+  // Ready again: the new daemon takes its signals, so the next command's
+  // HUP cannot end it (a daemon signalled before that dies of it).
   ASSERT_EQ(orv({"restart", "-w", "web"}).code, 0);
   std::int32_t const third = status_pid();
   EXPECT_NE(third, second);
   EXPECT_FALSE(orvtest::alive(second));
   EXPECT_TRUE(orvtest::alive(third));
+  EXPECT_TRUE(sv.logged(third, "up"));
 
   ASSERT_EQ(orv({"kill", "-s", "HUP", "web"}).code, 0);
   EXPECT_TRUE(orvtest::eventually([&] { return sv.logged(third, "got HUP"); }));

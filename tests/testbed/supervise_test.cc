@@ -15,6 +15,7 @@
 #include "support/names.h"
 #include "support/run.h"
 #include "support/supervised.h"
+#include "testbed/common/svstatus_write.h"
 #include "testbed/common/tblog.h"
 
 extern char** environ;
@@ -269,12 +270,13 @@ TEST(TestbedSupervise, SupervisorActsOnItsDaemon) {
   auto r = run({tb("orv-query"), "--", web}, env);
   EXPECT_TRUE(std::regex_match(r.out, std::regex("down [01] seconds\n"))) << r.out;
 
+  // Up and restarted mean ready: the daemon has its signals in hand.
   send("-uwU");
   std::int32_t const second = sv.recorded_pid();
   EXPECT_NE(second, 0);
   EXPECT_NE(second, first);
   EXPECT_TRUE(orvtest::alive(second));
-  EXPECT_TRUE(orvtest::eventually([&] { return sv.logged(second, "up"); }));
+  EXPECT_TRUE(sv.logged(second, "up"));
 
   send("-rwR");
   std::int32_t const third = sv.recorded_pid();
@@ -282,6 +284,7 @@ TEST(TestbedSupervise, SupervisorActsOnItsDaemon) {
   EXPECT_NE(third, second);
   EXPECT_FALSE(orvtest::alive(second));
   EXPECT_TRUE(orvtest::alive(third));
+  EXPECT_TRUE(sv.logged(third, "up"));
 
   // Killed outright, it is reaped with its signal and, being wanted up, run again.
   send("-kwD");
@@ -306,6 +309,38 @@ TEST(TestbedSupervise, SupervisorActsOnItsDaemon) {
   EXPECT_EQ(sv.recorded_pid(), 0);
   kill(sv.supervisor(), SIGTERM);
   EXPECT_EQ(sv.ended(), 0);
+}
+
+// A daemon that never says it is ready runs, but the waits for up and for
+// a restart do not end: a signal sent after them must find the daemon
+// ready to take it.
+TEST(TestbedSupervise, WaitsForUpAndRestartWaitForReadiness) {
+  tempdir scan, log;
+  std::string const svc = scan / "svc";
+  std::string const prog = tb("tb-supervise");
+  char const* argv[] = {prog.c_str(), svc.c_str(), "sleep", "60", nullptr};
+  char const* env[] = {"PATH=/usr/bin:/bin", nullptr};
+  pid_t supervisor;
+  ASSERT_EQ(posix_spawn(&supervisor, argv[0], nullptr, nullptr, const_cast<char**>(argv),
+                        const_cast<char**>(env)),
+            0);
+  tbsv::record r;
+  ASSERT_TRUE(orvtest::eventually([&] {
+    return tbsv::read(svc, r) == 0 && tbsv::pid32(r) > 0 && orvtest::alive(tbsv::pid32(r));
+  }));
+  std::int32_t const daemon = tbsv::pid32(r);
+  EXPECT_EQ(r.flags & tbsv::kReady, 0);
+  for (char const* letters : {"-uwU", "-rwR"}) {
+    auto const sent =
+        run({tb("orv-send"), letters, "-T", "300", "--", svc}, testbed_env(log.path()));
+    EXPECT_EQ(sent.code, 99) << letters;
+    EXPECT_EQ(sent.err, "orv-send: fatal: timed out\n") << letters;
+  }
+  EXPECT_TRUE(orvtest::eventually([&] { return !orvtest::alive(daemon); })) << "not restarted";
+  kill(supervisor, SIGTERM);
+  int ws = 0;
+  ASSERT_EQ(waitpid(supervisor, &ws, 0), supervisor);
+  EXPECT_TRUE(WIFEXITED(ws) && WEXITSTATUS(ws) == 0) << ws;
 }
 
 TEST(TestbedSupervise, SupervisorRestartsADaemonThatDiesWhileWantedUp) {
