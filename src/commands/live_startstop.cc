@@ -1,7 +1,6 @@
 // live start, stop and restart: the front end holds the service manager's
 // locks itself, runs the change tool with its locking off, and after a
 // failed run tells what changed anyway.
-#include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
