@@ -84,10 +84,6 @@ void check_state_length(uint32_t statesize) {
   die_state();
 }
 
-[[noreturn]] void die_wait() {
-  strerr_diesys(EXIT_SYSTEM, {"unable to ", "wait for tuvo"});
-}
-
 int run(request const& req, int up, char const* compiled) {
   return run_tuvo_change(req.names, req.nnames, up, req.dryrun, req.timeout, req.statesize,
                          compiled);
@@ -126,7 +122,7 @@ int run_tuvo_change(char const* const* names, size_t nnames, int up, unsigned dr
   pid_t const pid = main_spawn(kx_argv(a.end()));
   relay_child(pid);
   int wstat;
-  if (relay_reap(pid, &wstat) < 0) die_wait();
+  if (relay_reap(pid, &wstat) < 0) strerr_diesys(EXIT_SYSTEM, {"unable to ", "wait for tuvo"});
   relay_stop();
 
   if (!(WIFEXITED(wstat) && WEXITSTATUS(wstat) == 0) && report) {

@@ -1,8 +1,10 @@
 // Storage that runs out ends a command with one diagnostic line and 111:
 // the programs run with their address space limited, against tools whose
 // output, or a live state whose size, needs far more.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -12,6 +14,7 @@
 
 #include "support/bigendian.h"
 #include "support/names.h"
+#include "support/placeholders.h"
 #include "support/run.h"
 
 namespace {
@@ -31,7 +34,7 @@ struct row {
   char const* name;
   strings args;  // after orv -l LIVE
   std::function<void(std::string const& tools, std::string const& live)> setup;
-  std::string err;  // before ": " and the text for ENOMEM
+  std::string err;  // before ": " and the text for ENOMEM; @LIVE@: the live folder
 };
 
 // Rows print as their name in test listings.
@@ -58,7 +61,8 @@ TEST_P(OutOfStorage, EndsWithOneLineAnd111) {
   result r = run(argv, {"PATH=" + tools + ":/usr/bin:/bin"}, opts);
   EXPECT_EQ(r.code, 111);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "orvctl: fatal: " + c.err + ": " + orvtest::program_strerror(ENOMEM) + "\n");
+  EXPECT_EQ(r.err, "orvctl: fatal: " + orvtest::fill(c.err, {{"LIVE", live}}) + ": " +
+                       orvtest::program_strerror(ENOMEM) + "\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -97,7 +101,28 @@ INSTANTIATE_TEST_SUITE_P(
                   write_file(live + "/compiled/n",
                              be32_words({0x7fffffff, 0x80000000, 0, 0, 0, 0}));
                 },
-            .err = "unable to allocate state snapshots"}),
+            .err = "unable to allocate state snapshots"},
+        // A change that fails reports what changed, from the database. Its
+        // two million records (a sparse file of 98 MB whose counts fit its
+        // size) need more than the address space holds.
+        row{.name = "ReportOfAHugeDatabase",
+            .args = {"live", "start", "web"},
+            .setup =
+                [](std::string const& tools, std::string const& live) {
+                  uint32_t const ncommand = 2000000, strings = 16;
+                  write_file(live + "/compiled/n", be32_words({ncommand, 0, strings, 0, 0, 0}));
+                  std::string const db = live + "/compiled/db";
+                  write_file(db, "tuvo-db: start\n");
+                  off_t const size = 15 + strings + off_t{49} * ncommand + 14;
+                  ASSERT_EQ(truncate(db.c_str(), size), 0);
+                  write_file(live + "/state", std::string(ncommand, '\0'));
+                  // The tool brings the first service up, then fails.
+                  write_file(tools + "/tuvo",
+                             "#!/bin/sh\nprintf '\\001' | dd of=" + live +
+                                 "/state conv=notrunc 2>/dev/null\nexit 1\n",
+                             0755);
+                },
+            .err = "unable to read @LIVE@/compiled/db"}),
     [](testing::TestParamInfo<row> const& i) { return std::string(i.param.name); });
 
 }  // namespace
