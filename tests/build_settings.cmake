@@ -1,11 +1,15 @@
 # The two build settings whose empty default follows BUILD_TESTING, each
 # left empty and set ON and OFF (or to a path) with BUILD_TESTING both ON and
-# OFF, configured one after another into the one folder WORK, as an
+# OFF, configured one after another into one folder below WORK, as an
 # administrator reconfigures a build: every configure must give what its own
 # settings say, whatever the ones before it cached. Configuring only; what a
 # configure gives is read from the definitions the sources are compiled with
 # and from the install script.
 cmake_minimum_required(VERSION 3.25)
+# A folder of this run's own, so that two runs of the suite at once do not
+# configure into each other's.
+string(RANDOM LENGTH 12 run)
+set(WORK "${WORK}/${run}")
 file(REMOVE_RECURSE ${WORK})
 
 set(build_helpers "${WORK}/bin/orvctl-helper-echo")
