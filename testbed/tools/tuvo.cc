@@ -33,7 +33,10 @@
 // "held PID"; then one line "signal N" for each signal it gets. It goes on
 // once a byte, or end of file, can be read from G: then it dies of the
 // first signal it got (or goes on when none came, or always when
-// ORV_TB_HOLD is "survive").
+// ORV_TB_HOLD is "survive"). Without ORV_TB_HOLD_FDS, for callers that
+// cannot hand it descriptors, the lines go to "events" under $ORV_TB_DIR,
+// its pid to "held" there once it holds, and it goes on once "release"
+// appears there.
 //
 // Exit: 0 done, 1 unknown name or failed transition, 100 usage, 111 system error.
 #include <fcntl.h>
@@ -131,8 +134,16 @@ void hold() {
   if (!mode) return;
   char const* const fds = std::getenv("ORV_TB_HOLD_FDS");
   int go_fd = -1;
-  if (!fds || std::sscanf(fds, "%d %d", &events_fd, &go_fd) != 2)
-    tb_fail(100, "ORV_TB_HOLD needs ORV_TB_HOLD_FDS=\"events go\"");
+  std::string const dir = fds ? std::string() : tb_dir();
+  if (fds) {
+    int events = -1;
+    if (std::sscanf(fds, "%d %d", &events, &go_fd) != 2)
+      tb_fail(100, "ORV_TB_HOLD_FDS must be \"events go\"");
+    events_fd = events;
+  } else {
+    events_fd = open((dir + "/events").c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (events_fd < 0) tb_fail(111, "unable to open " + dir + "/events");
+  }
   struct sigaction sa {};
   sa.sa_handler = note_signal;
   sa.sa_flags = SA_RESTART;
@@ -147,8 +158,17 @@ void hold() {
       sigaction(sig, &sa, nullptr);
   }
   event("held", static_cast<int>(getpid()));
-  char c;
-  while (read(go_fd, &c, 1) < 0 && errno == EINTR) {
+  if (fds) {
+    char c;
+    while (read(go_fd, &c, 1) < 0 && errno == EINTR) {
+    }
+  } else {
+    std::string err;
+    if (!tbtuvo::spew(dir + "/held", std::to_string(getpid()) + "\n", err)) tb_fail(111, err);
+    while (access((dir + "/release").c_str(), F_OK) < 0) {
+      timespec ts{0, 10 * 1000 * 1000};
+      nanosleep(&ts, nullptr);
+    }
   }
   if (std::string(mode) == "survive") return;
   if (int const sig = first_signal) {
